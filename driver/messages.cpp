@@ -1,0 +1,123 @@
+#include "driver/messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/calls.h"
+#include "platform/codepage.h"
+#include "platform/console.h"
+
+const char* const FatalError[fatalErrorCount] = {
+    "Неизв. ошибка"_cp866,
+    "Неверная коман."_cp866,
+    "Много файлов в командн. строке"_cp866,
+    "Не архивн. имя "_cp866,
+    "Не имя файла"_cp866,
+    "Архив не найден  "_cp866,
+    "Не могу переим.архив"_cp866,
+    "Не создать временный файл  "_cp866,
+    "То же имя по другому пути "_cp866,
+    "Too many files matched"_cp866,
+    "Длинное имя файла "_cp866,
+    "Файл не найд."_cp866,
+    "Не создается файл"_cp866,
+    "Файл не чит-ся "_cp866,
+    "Файл не пишется "_cp866,
+    "Память перепол."_cp866,
+    "Неверн. switch"_cp866,
+    "Жммите Ctrl/Break "_cp866,
+    "Не ищется файл "_cp866,
+    "\nНеудача при копир. временного файла в архив"_cp866,
+    "  Расширение архива (%s)   не   '.ZRV'.    Продолжить  ? [Y/N] "_cp866,
+    "Уже существует. Переписать?[Y/N] "_cp866,
+    "Сделать каталог?[Y/N] "_cp866,
+    "Неудача создания каталога "_cp866,
+    "CRC Err\n"_cp866,
+    "Read only!"_cp866,
+    "Не создается архив  "_cp866,
+    "Диск назначения переполн.\nTerminate and left temporary"_cp866,
+};
+
+std::string textf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
+
+void printError(std::string_view text) { platform::writeErrorText(text); }
+void printOutput(std::string_view text) { platform::Stream::standardOutput().writeText(text); }
+
+namespace {
+
+[[noreturn]] void raise(int number, const std::string_view* name) {
+    platform::setBreakChecking(false);  // the clean-up runs to its end
+    FileStateRecord& state = FileState;
+    if (state.copyingToArchive) {
+        printError(textf("\n%s\n", FatalError[textCopyFailed]));
+        if (state.archiveStream) state.archiveStream->close();
+        platform::deleteFile(CommandLine.archiveName);
+        state.archiveStream = nullptr;
+    }
+    std::string message = textf("\n%s", FatalError[number]);
+    if (name) message += textf(" : '%.*s'", static_cast<int>(name->size()), name->data());
+    printError(message + "\n");
+    if (state.memberStream) {
+        state.memberStream->close();
+        if (!CommandLine.updatingCommand) platform::deleteFile(state.outputName);
+    }
+    if (state.archiveStream) {
+        state.archiveStream->close();
+        if (CommandLine.updatingCommand) platform::renameFile(state.backupName, CommandLine.archiveName);
+    }
+    if (state.tempArchiveStream) {
+        state.tempArchiveStream->close();
+        if (!state.copyingToArchive) platform::deleteFile(state.tempArchiveName);
+    }
+    platform::exitProcess(state.copyingToArchive ? 3 : 2);
+}
+
+}  // namespace
+
+void fatalError(int number) { raise(number, nullptr); }
+void fatalError(int number, std::string_view name) { raise(number, &name); }
+
+void printNotice(std::string_view text) { printOutput(std::string(text) + "\n"); }
+
+void printNotice(std::string_view text, std::string_view name) {
+    printOutput(std::string(text) + " : '" + std::string(name) + "'\n");
+}
+
+char askYesNo() {
+    char answer = 0;
+    while (answer != 'Y' && answer != 'N') {
+        const auto key = platform::readKey();
+        if (!key) {
+            answer = 'N';
+            break;
+        }
+        answer = *key >= 'a' && *key <= 'z' ? static_cast<char>(*key - 32) : *key;
+    }
+    printError(textf("%c\n", answer));
+    return answer;
+}
+
+void openOrDie(std::string_view name, platform::OpenMode mode, int error, platform::Stream& stream) {
+    const platform::Status status = platform::Stream::open(name, mode, stream);
+    if (status == platform::Status::accessDenied) fatalError(errReadOnly, name);
+    if (status != platform::Status::ok) fatalError(error, name);
+}
+
+void renameOrDie(std::string_view oldName, std::string_view newName) {
+    if (platform::renameFile(oldName, newName) != platform::Status::ok) fatalError(errCannotRenameArchive, oldName);
+}
+
+void onCtrlBreak() { fatalError(errCtrlBreak); }
+
+void restoreBreakState() { platform::setBreakChecking(CommandLine.savedBreakState); }

@@ -1,0 +1,67 @@
+// Messages, questions and fatal errors: the one way the program fails, with its clean-up.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "driver/records.h"
+#include "platform/file.h"
+#include "platform/stream.h"
+
+inline constexpr int fatalErrorCount = 28;
+// The numbered texts, CP866 bytes; most are raised through fatalError, a few printed directly.
+extern const char* const FatalError[fatalErrorCount];
+
+enum FatalErrorNumber {
+    errNoArchiveName = 3,
+    errNoFileName = 4,
+    errArchiveNotFound = 5,
+    errCannotRenameArchive = 6,
+    errCannotCreateTemp = 7,
+    errSameNameOtherPath = 8,
+    errTooManyFiles = 9,
+    errLongName = 10,
+    errFileNotFound = 11,
+    errCannotCreateFile = 12,
+    errCannotRead = 13,
+    errCannotWrite = 14,
+    errOutOfMemory = 15,
+    errBadSwitch = 16,
+    errCtrlBreak = 17,
+    textPatternUnmatched = 18,
+    textCopyFailed = 19,
+    textExtensionQuestion = 20,
+    textOverwriteQuestion = 21,
+    textMakeDirectoryQuestion = 22,
+    errCannotMakeDirectory = 23,
+    errReadOnly = 25,
+    errCannotCreateArchive = 26,
+    errTargetDiskFull = 27,
+};
+
+// Reports the error, undoes what the command left half done and ends the process (2, or 3
+// while the finished archive is being copied into place).
+[[noreturn]] void fatalError(int number);
+[[noreturn]] void fatalError(int number, std::string_view name);
+
+// Standard output: the text, " : '%s'" with the name when there is one, a line end.
+void printNotice(std::string_view text);
+void printNotice(std::string_view text, std::string_view name);
+// Reads keys until Y or N (either case), echoes it with a line end on the error stream; the
+// end of input answers N.
+char askYesNo();
+
+// Opens or raises: FatalError 25 when access is denied, else the number given, with the name.
+void openOrDie(std::string_view name, platform::OpenMode mode, int error, platform::Stream& stream);
+void renameOrDie(std::string_view oldName, std::string_view newName);
+
+// The break hook: raises FatalError 17.
+[[noreturn]] void onCtrlBreak();
+// Exit hook: break checking back to what it was at start.
+void restoreBreakState();
+
+// CP866 text to the error stream (unbuffered) and to standard output.
+void printError(std::string_view text);
+void printOutput(std::string_view text);
+// printf into a string; the arguments are CP866 texts and numbers.
+std::string textf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,11 @@
+#include "driver/records.h"
+
+CommandLineRecord CommandLine;
+SwitchFlagsRecord SwitchFlags;
+FileStateRecord FileState;
+
+void resetRecords() {
+    CommandLine = {};
+    SwitchFlags = {};
+    FileState = {};
+}

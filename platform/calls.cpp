@@ -1,0 +1,76 @@
+#include "platform/calls.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+volatile std::sig_atomic_t breakFlag = 0;
+void (*breakHook)() = nullptr;
+bool checking = false;
+
+extern "C" void onBreakSignal(int) { breakFlag = 1; }
+
+#ifdef ZRV_FAULT_INJECTION
+// ZRV_FAULT="N:kind" makes the Nth platform call (counted from 1) fail; kind is "write"
+// (an I/O error), "full" (no room on the disk) or "break" (a Ctrl-Break arrives just before it).
+struct FaultPlan {
+    long callNumber = 0;
+    char kind = 0;
+    long callsSoFar = 0;
+};
+
+FaultPlan& faultPlan() {
+    static FaultPlan plan = [] {
+        FaultPlan p;
+        if (const char* text = std::getenv("ZRV_FAULT")) {
+            char* end = nullptr;
+            p.callNumber = std::strtol(text, &end, 10);
+            if (end && *end == ':') p.kind = end[1];
+        }
+        return p;
+    }();
+    return plan;
+}
+#endif
+
+}  // namespace
+
+void setBreakHook(void (*hook)()) { breakHook = hook; }
+void setBreakChecking(bool on) { checking = on; }
+bool breakChecking() { return checking; }
+bool breakPending() { return breakFlag != 0; }
+
+void installBreakSignals() {
+    struct sigaction action {};
+    action.sa_handler = onBreakSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a blocking read returns at once
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+Fault enterCall() {
+#ifdef ZRV_FAULT_INJECTION
+    FaultPlan& plan = faultPlan();
+    Fault fault = Fault::none;
+    if (plan.callNumber > 0 && ++plan.callsSoFar == plan.callNumber) {
+        if (plan.kind == 'b') breakFlag = 1;
+        if (plan.kind == 'w') fault = Fault::writeError;
+        if (plan.kind == 'f') fault = Fault::diskFull;
+    }
+#else
+    const Fault fault = Fault::none;
+#endif
+    if (breakFlag && checking && breakHook) {
+        breakFlag = 0;
+        breakHook();
+    }
+    return fault;
+}
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+// The gate every platform call passes first: Ctrl-Break checking and test-time fault injection.
+#pragma once
+
+namespace platform {
+
+// What the gate tells a call to do.
+enum class Fault { none, writeError, diskFull };
+
+// Called by start-up: the function run when a pending Ctrl-Break is seen at a platform call.
+void setBreakHook(void (*hook)());
+// Break checking on or off (off once the fatal-error clean-up has begun, so it runs to the end).
+void setBreakChecking(bool on);
+bool breakChecking();
+// SIGINT, SIGTERM and SIGHUP only set a flag, seen at the next platform call.
+void installBreakSignals();
+// True while a break is pending and not yet handled.
+bool breakPending();
+
+// Run first by every platform call: handles a pending break (through the hook) and returns
+// the fault that the fault-injection setting asks this call to report, if any.
+Fault enterCall();
+
+}  // namespace platform

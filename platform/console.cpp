@@ -1,0 +1,106 @@
+#include "platform/console.h"
+
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "platform/calls.h"
+#include "platform/codepage.h"
+#include "platform/stream.h"
+
+namespace platform {
+namespace {
+
+void writeAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) return;  // the error stream has nowhere else to report to
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+void writeErrorText(std::string_view cp866) {
+    enterCall();
+    writeAll(STDERR_FILENO, toHostText(cp866));
+}
+
+void writeErrorByte(char cp866) { writeErrorText(std::string_view(&cp866, 1)); }
+
+std::optional<char> readKey() {
+    enterCall();
+    char key = 0;
+    ssize_t n = 0;
+    if (::isatty(STDIN_FILENO)) {
+        termios saved {};
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios raw = saved;
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+        n = ::read(STDIN_FILENO, &key, 1);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    } else {
+        n = ::read(STDIN_FILENO, &key, 1);
+    }
+    if (n < 0) enterCall();  // interrupted by a break signal: honour it
+    if (n != 1) return std::nullopt;
+    return key;
+}
+
+char switchCharacter() {
+    enterCall();
+    return '-';
+}
+
+std::optional<std::string> environmentValue(const char* name) {
+    enterCall();
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return fromHostText(value);
+}
+
+std::vector<std::optional<std::string>> commandLineWords(int argc, char** argv) {
+    std::vector<std::optional<std::string>> words;
+    for (int i = 1; i < argc; ++i) words.push_back(fromHostText(argv[i]));
+    return words;
+}
+
+void runCommandLine(const std::string& hostCommand) {
+    enterCall();
+    Stream::standardOutput().flush();
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &saved);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        ::sigaction(SIGINT, &standard, nullptr);
+        ::sigaction(SIGPIPE, &standard, nullptr);
+        ::execl("/bin/sh", "sh", "-c", hostCommand.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (child > 0) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::sigaction(SIGINT, &saved, nullptr);
+}
+
+void exitProcess(int code) {
+    Stream::standardOutput().flush();
+    std::exit(code);
+}
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+// The console, the process and its surroundings: error stream, keyboard, switch character,
+// environment, command-line words, the command interpreter and the end of the process.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Writes the program's CP866 text to the error stream at once (unbuffered).
+void writeErrorText(std::string_view cp866);
+// One byte straight to the error handle (a progress mark), converted like any text.
+void writeErrorByte(char cp866);
+
+// One key without echo: a terminal is read in non-canonical mode, restored at once; otherwise
+// one byte of standard input. Nothing at the end of input.
+std::optional<char> readKey();
+
+// The switch character: "-", the POSIX convention, so "/" always starts a path.
+char switchCharacter();
+
+// An environment variable's value in CP866; nothing when it is not set or has no CP866 form.
+std::optional<std::string> environmentValue(const char* name);
+// The command-line words in CP866; nothing for a word that has no CP866 form.
+std::vector<std::optional<std::string>> commandLineWords(int argc, char** argv);
+
+// Runs a host command line through /bin/sh -c and waits, ignoring SIGINT meanwhile.
+void runCommandLine(const std::string& hostCommand);
+
+// Flushes standard output, restores the terminal and ends the process.
+[[noreturn]] void exitProcess(int code);
+
+}  // namespace platform

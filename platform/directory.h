@@ -1,0 +1,33 @@
+// A plain listing of one directory, with DOS attributes; the DOS search is built on it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace platform {
+
+struct DirEntry {
+    std::string name;     // CP866 bytes, spelled as on the host
+    uint16_t attributes;  // attrDirectory, or attrArchive with attrReadOnly / attrHidden
+    DosStamp stamp;
+    uint64_t size;
+    uint64_t device;  // device and inode tell a directory already on a path
+    uint64_t inode;
+};
+
+struct DirListing {
+    std::vector<DirEntry> entries;  // regular files and directories, "." and ".." included
+    // Host names left out: no CP866 form, or the same DOS name as an earlier entry.
+    std::vector<std::string> leftOut;
+};
+
+// Lists the directory named by a DOS-form path ("" is the current directory).
+Status listDirectory(std::string_view dosDirectory, DirListing& listing);
+// Device and inode of a directory, for loop checks.
+Status directoryIdentity(std::string_view dosDirectory, uint64_t& device, uint64_t& inode);
+
+}  // namespace platform

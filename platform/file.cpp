@@ -1,0 +1,244 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/calls.h"
+#include "platform/path.h"
+
+namespace platform {
+namespace {
+
+Status statusOfErrno(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR: return Status::notFound;
+        case EACCES:
+        case EPERM:
+        case EROFS: return Status::accessDenied;
+        case EEXIST: return Status::exists;
+        case ENOSPC:
+        case EDQUOT: return Status::diskFull;
+        default: return Status::failed;
+    }
+}
+
+// As on DOS, a file whose read-only attribute is set cannot be written or deleted by anyone.
+bool isReadOnlyFile(const std::string& host) {
+    struct stat info {};
+    return ::stat(host.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0;
+}
+
+Status faultStatus(Fault fault) { return fault == Fault::diskFull ? Status::diskFull : Status::failed; }
+
+}  // namespace
+
+Status openFile(std::string_view dosPath, OpenMode mode, Handle& handle) {
+    handle = noHandle;
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    const std::string host = hostPath(dosPath);
+    int flags = O_CLOEXEC;
+    mode_t permissions = 0666;
+    switch (mode) {
+        case OpenMode::read: flags |= O_RDONLY; break;
+        case OpenMode::readWrite: flags |= O_RDWR; break;
+        case OpenMode::createWrite: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+        case OpenMode::createReadWrite: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+        case OpenMode::createExclusive:
+            flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+            permissions = 0600;
+            break;
+    }
+    if (mode != OpenMode::read && isReadOnlyFile(host)) return Status::accessDenied;
+    const int fd = ::open(host.c_str(), flags, permissions);
+    if (fd < 0) return statusOfErrno(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return Status::accessDenied;  // DOS refuses to open a directory as a file
+    }
+    handle = fd;
+    return Status::ok;
+}
+
+Status openNullDevice(Handle& handle) {
+    handle = noHandle;
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return statusOfErrno(errno);
+    handle = fd;
+    return Status::ok;
+}
+
+long readFile(Handle handle, void* buffer, std::size_t count) {
+    if (enterCall() != Fault::none) return -1;
+    for (;;) {
+        const ssize_t n = ::read(handle, buffer, count);
+        if (n >= 0) return static_cast<long>(n);
+        if (errno != EINTR) return -1;
+        enterCall();  // a break signal interrupted the read: honour it now
+    }
+}
+
+Status writeFile(Handle handle, const void* buffer, std::size_t count, std::size_t& written) {
+    written = 0;
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    const char* bytes = static_cast<const char*>(buffer);
+    while (written < count) {
+        const ssize_t n = ::write(handle, bytes + written, count - written);
+        if (n < 0) {
+            if (errno == EINTR) {
+                enterCall();
+                continue;
+            }
+            return statusOfErrno(errno);
+        }
+        if (n == 0) return Status::diskFull;
+        written += static_cast<std::size_t>(n);
+    }
+    return Status::ok;
+}
+
+int64_t seekFile(Handle handle, int64_t offset, int whence) {
+    if (enterCall() != Fault::none) return -1;
+    return ::lseek(handle, offset, whence);
+}
+
+Status closeFile(Handle handle) {
+    const Fault fault = enterCall();
+    const int result = ::close(handle);
+    if (fault != Fault::none) return faultStatus(fault);
+    return result == 0 ? Status::ok : statusOfErrno(errno);
+}
+
+Status truncateAtPosition(Handle handle) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    struct stat info {};
+    if (::fstat(handle, &info) != 0) return statusOfErrno(errno);
+    if (!S_ISREG(info.st_mode)) return Status::ok;  // on a device this does nothing
+    const off_t here = ::lseek(handle, 0, SEEK_CUR);
+    if (here < 0 || ::ftruncate(handle, here) != 0) return statusOfErrno(errno);
+    return Status::ok;
+}
+
+DosStamp dosStampOf(int64_t unixSeconds) {
+    const time_t seconds = static_cast<time_t>(unixSeconds);
+    struct tm local {};
+    if (!::localtime_r(&seconds, &local)) return {0, (0 << 9) | (1 << 5) | 1};
+    const int year = local.tm_year + 1900;
+    if (year < 1980) return {0, (0 << 9) | (1 << 5) | 1};
+    if (year > 2107) return {(23 << 11) | (59 << 5) | 29, (127 << 9) | (12 << 5) | 31};
+    DosStamp stamp;
+    stamp.time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+    stamp.date = static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    return stamp;
+}
+
+Status getFileStamp(Handle handle, DosStamp& stamp) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    struct stat info {};
+    if (::fstat(handle, &info) != 0) return statusOfErrno(errno);
+    stamp = dosStampOf(info.st_mtime);
+    return Status::ok;
+}
+
+Status setFileStamp(Handle handle, DosStamp stamp) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    struct tm local {};
+    local.tm_year = ((stamp.date >> 9) & 0x7F) + 80;
+    local.tm_mon = ((stamp.date >> 5) & 0x0F) - 1;
+    local.tm_mday = stamp.date & 0x1F;
+    local.tm_hour = (stamp.time >> 11) & 0x1F;
+    local.tm_min = (stamp.time >> 5) & 0x3F;
+    local.tm_sec = (stamp.time & 0x1F) * 2;
+    local.tm_isdst = -1;
+    const time_t when = ::mktime(&local);
+    if (when == static_cast<time_t>(-1)) return Status::failed;
+    struct timespec times[2] = {{when, 0}, {when, 0}};
+    return ::futimens(handle, times) == 0 ? Status::ok : statusOfErrno(errno);
+}
+
+bool isConsole(Handle handle) {
+    enterCall();
+    return ::isatty(handle) == 1;
+}
+
+Status renameFile(std::string_view oldDosPath, std::string_view newDosPath) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    const std::string from = hostPath(oldDosPath);
+    const std::string to = hostPath(newDosPath);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Status::ok;
+    if (errno != EINVAL && errno != ENOSYS) return statusOfErrno(errno);
+    // A file system without RENAME_NOREPLACE: link and unlink never replace either.
+    if (::link(from.c_str(), to.c_str()) != 0) return statusOfErrno(errno);
+    ::unlink(from.c_str());
+    return Status::ok;
+}
+
+Status deleteFile(std::string_view dosPath) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    const std::string host = hostPath(dosPath);
+    if (isReadOnlyFile(host)) return Status::accessDenied;
+    return ::unlink(host.c_str()) == 0 ? Status::ok : statusOfErrno(errno);
+}
+
+Status makeDirectory(std::string_view dosPath) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    return ::mkdir(hostPath(dosPath).c_str(), 0777) == 0 ? Status::ok : statusOfErrno(errno);
+}
+
+uint16_t getAttributes(std::string_view dosPath) {
+    enterCall();
+    const std::string host = hostPath(dosPath);
+    struct stat info {};
+    if (::stat(host.c_str(), &info) != 0) return attrMissing;
+    if (S_ISDIR(info.st_mode)) return attrDirectory;
+    if (!S_ISREG(info.st_mode)) return attrMissing;  // DOS knows no FIFOs, devices or sockets
+    uint16_t attributes = attrArchive;
+    if ((info.st_mode & S_IWUSR) == 0) attributes |= attrReadOnly;
+    const std::size_t slash = host.find_last_of('/');
+    if (host[slash == std::string::npos ? 0 : slash + 1] == '.') attributes |= attrHidden;
+    return attributes;
+}
+
+Status setAttributes(std::string_view dosPath, uint16_t attributes) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    const std::string host = hostPath(dosPath);
+    struct stat info {};
+    if (::stat(host.c_str(), &info) != 0) return statusOfErrno(errno);
+    if (!S_ISREG(info.st_mode)) return Status::ok;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode_t mode = info.st_mode & 07777;
+    if (attributes & attrReadOnly)
+        mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    else
+        mode |= (S_IWUSR | S_IWGRP | S_IWOTH) & ~mask;
+    return ::chmod(host.c_str(), mode) == 0 ? Status::ok : statusOfErrno(errno);
+}
+
+Status freeSpace(std::string_view dosPath, uint64_t& bytes) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    std::string host = hostPath(dosPath);
+    const std::size_t slash = host.find_last_of('/');
+    host = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+    struct statvfs info {};
+    if (::statvfs(host.c_str(), &info) != 0) return statusOfErrno(errno);
+    bytes = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+    return Status::ok;
+}
+
+Status copyPermissions(std::string_view modelDosPath, std::string_view newDosPath) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    struct stat info {};
+    if (::stat(hostPath(modelDosPath).c_str(), &info) != 0) return statusOfErrno(errno);
+    return ::chmod(hostPath(newDosPath).c_str(), info.st_mode & 07777) == 0 ? Status::ok : statusOfErrno(errno);
+}
+
+}  // namespace platform

@@ -1,0 +1,68 @@
+// Files by handle, as DOS offers them, on POSIX. Every name is a DOS-form path (CP866 bytes,
+// "\" or "/" separators, optional drive prefix); hostPath turns it into the host's own path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class Status { ok, notFound, accessDenied, exists, diskFull, failed };
+
+using Handle = int;
+inline constexpr Handle noHandle = -1;
+
+enum class OpenMode {
+    read,             // an existing file, for reading
+    readWrite,        // an existing file, for reading and writing
+    createWrite,      // created or emptied, for writing
+    createReadWrite,  // created or emptied, for reading and writing
+    createExclusive,  // a new private file (mode 0600) that must not exist yet, read and write
+};
+
+// DOS time and date words of a file.
+struct DosStamp {
+    uint16_t time = 0;
+    uint16_t date = 0;
+};
+
+// DOS attribute bits as this host presents them.
+inline constexpr uint16_t attrReadOnly = 0x01;
+inline constexpr uint16_t attrHidden = 0x02;
+inline constexpr uint16_t attrDirectory = 0x10;
+inline constexpr uint16_t attrArchive = 0x20;
+inline constexpr uint16_t attrMissing = 0x8000;
+
+Status openFile(std::string_view dosPath, OpenMode mode, Handle& handle);
+Status openNullDevice(Handle& handle);
+// Bytes read (0 at the end of the file), or -1 when the read fails.
+long readFile(Handle handle, void* buffer, std::size_t count);
+// Writes all bytes or reports why not; written tells how many went out.
+Status writeFile(Handle handle, const void* buffer, std::size_t count, std::size_t& written);
+// whence as lseek's; the new position, or -1.
+int64_t seekFile(Handle handle, int64_t offset, int whence);
+Status closeFile(Handle handle);
+Status truncateAtPosition(Handle handle);
+Status getFileStamp(Handle handle, DosStamp& stamp);
+Status setFileStamp(Handle handle, DosStamp stamp);
+bool isConsole(Handle handle);
+
+// Renaming never replaces an existing file.
+Status renameFile(std::string_view oldDosPath, std::string_view newDosPath);
+Status deleteFile(std::string_view dosPath);
+Status makeDirectory(std::string_view dosPath);
+// DOS attribute word, attrMissing when there is no such file.
+uint16_t getAttributes(std::string_view dosPath);
+// Only the read-only bit has an effect on this host.
+Status setAttributes(std::string_view dosPath, uint16_t attributes);
+// Free bytes on the file system that holds the directory of the path.
+Status freeSpace(std::string_view dosPath, uint64_t& bytes);
+// Gives the file at newDosPath the permission bits of the file at modelDosPath.
+Status copyPermissions(std::string_view modelDosPath, std::string_view newDosPath);
+
+// The DOS time words of a POSIX time, clamped to 1980..2107, seconds rounded down to even.
+DosStamp dosStampOf(int64_t unixSeconds);
+
+}  // namespace platform

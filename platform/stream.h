@@ -1,0 +1,95 @@
+// Buffered streams over file handles: the program's stream layer. A stream's buffer holds
+// either read-ahead or pending output, never both; its logical position is what tell() gives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace platform {
+
+class Stream {
+public:
+    static constexpr std::size_t defaultBufferSize = 4096;
+
+    Stream() = default;
+    ~Stream();
+    Stream(Stream&& other) noexcept;
+    Stream& operator=(Stream&& other) noexcept;
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    // Opens a DOS-form path; the stream is untouched on failure.
+    static Status open(std::string_view dosPath, OpenMode mode, Stream& stream);
+    // Takes over an open handle (closed with the stream unless it is a standard handle).
+    void attach(Handle handle);
+    // The process's standard output: unbuffered on a terminal, fully buffered otherwise.
+    static Stream& standardOutput();
+
+    bool isOpen() const { return handle_ != noHandle; }
+    Handle handle() const { return handle_; }
+    // 0 makes every write go out at once.
+    void setBufferSize(std::size_t bytes);
+    // writeText turns CP866 texts into the host's charset on this stream.
+    void setConvertsText(bool converts) { convertsText_ = converts; }
+
+    // The next byte, or -1 at the end of the file or on a failed read (readFailed tells).
+    int getByte() {
+        if (readPos_ < readEnd_) return buffer_[readPos_++];
+        return refillAndGet();
+    }
+    // Reads up to count bytes; fewer only at the end of the file or on a failed read.
+    std::size_t read(void* destination, std::size_t count);
+    bool readFailed() const { return readFailed_; }
+
+    bool putByte(uint8_t b) {
+        if (writing_ && pending_ < buffer_.size()) {
+            buffer_[pending_++] = b;
+            return true;
+        }
+        return write(&b, 1);
+    }
+    bool write(const void* source, std::size_t count);
+    // The program's own text: converted to the host's charset when the stream says so.
+    bool writeText(std::string_view cp866);
+    // Why the last failed write failed.
+    Status writeStatus() const { return writeStatus_; }
+    bool flush();
+
+    int64_t tell() const;
+    bool seek(int64_t position);
+    bool seekBy(int64_t delta);
+    // Length of the file (the stream's position is kept).
+    int64_t size();
+
+    // Puts the handle's file position where the stream's logical position is, with pending
+    // output written and read-ahead dropped, so the handle can be used directly.
+    bool syncFile();
+    // Takes the handle's file position as the stream's position, its buffer empty.
+    void reseat();
+
+    // Flushes and closes; closing a closed stream does nothing.
+    bool close();
+
+private:
+    int refillAndGet();
+    bool switchToWriting();
+    void release();
+
+    Handle handle_ = noHandle;
+    bool ownsHandle_ = true;
+    bool convertsText_ = false;
+    std::vector<uint8_t> buffer_ = std::vector<uint8_t>(defaultBufferSize);
+    std::size_t readPos_ = 0;  // read-ahead: buffer_[readPos_ .. readEnd_)
+    std::size_t readEnd_ = 0;
+    bool writing_ = false;     // pending output: buffer_[0 .. pending_)
+    std::size_t pending_ = 0;
+    int64_t filePos_ = 0;      // the handle's position: after the read-ahead, before pending output
+    bool readFailed_ = false;
+    Status writeStatus_ = Status::ok;
+};
+
+}  // namespace platform
