@@ -1,0 +1,202 @@
+#include "driver/names.h"
+
+#include <algorithm>
+#include <set>
+
+#include "driver/messages.h"
+#include "platform/codepage.h"
+#include "platform/console.h"
+#include "platform/file.h"
+#include "platform/path.h"
+
+namespace {
+
+// Byte i of a terminated string: 0 past its end.
+unsigned char byteAt(std::string_view s, std::size_t i) {
+    return i < s.size() ? static_cast<unsigned char>(s[i]) : 0;
+}
+
+}  // namespace
+
+bool isLeadByte(unsigned char b) { return platform::isLeadByteOfName(b); }
+
+std::string& upcaseName(std::string& name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (isLeadByte(b))
+            ++i;  // the second byte of a two-byte character stays as it is
+        else if (b >= 'a' && b <= 'z')
+            name[i] = static_cast<char>(b - 32);
+    }
+    return name;
+}
+
+std::size_t findChar(std::string_view text, char c, std::size_t from) {
+    for (std::size_t i = from;; ++i) {
+        const unsigned char b = byteAt(text, i);
+        if (b == static_cast<unsigned char>(c) && b != 0) return i;
+        if (b == 0) return noPosition;
+        if (isLeadByte(b)) {
+            ++i;
+            if (byteAt(text, i) == 0) return noPosition;
+        }
+    }
+}
+
+std::size_t findLastChar(std::string_view text, char c) {
+    std::size_t last = noPosition;
+    for (std::size_t hit = findChar(text, c); hit != noPosition; hit = findChar(text, c, hit + 1)) last = hit;
+    return last;
+}
+
+int compareNames(std::string_view a, std::string_view b) {
+    std::size_t i = 0;
+    bool secondByte = false;
+    while (byteAt(a, i) == byteAt(b, i) && byteAt(a, i) != 0) {
+        const bool nextIsSecond = !secondByte && isLeadByte(byteAt(a, i));
+        ++i;
+        secondByte = nextIsSecond;
+    }
+    const int x = byteAt(a, i), y = byteAt(b, i);
+    if (!secondByte && isLeadByte(x) != isLeadByte(y)) return isLeadByte(x) ? 1 : -1;
+    return x - y;
+}
+
+void toBackslashes(std::string& path) { std::replace(path.begin(), path.end(), '/', '\\'); }
+
+std::size_t namePartStart(std::string_view path) {
+    if (const std::size_t slash = findLastChar(path, '\\'); slash != noPosition) return slash + 1;
+    if (const std::size_t colon = findChar(path, ':'); colon != noPosition) return colon + 1;
+    return 0;
+}
+
+void splitPattern(std::string& path, char pattern[12]) {
+    const std::size_t start = namePartStart(path);
+    std::size_t p = start;
+    for (int k = 0; k < 8; ++k) {
+        const unsigned char c = byteAt(path, p);
+        if (c == '*') {
+            pattern[k] = '?';
+        } else if (c == 0 || c == '.') {
+            pattern[k] = ' ';
+        } else {
+            pattern[k] = static_cast<char>(c);
+            ++p;
+        }
+    }
+    while (byteAt(path, p) != 0 && byteAt(path, p) != '.') ++p;
+    if (byteAt(path, p) == '.') ++p;
+    for (int k = 8; k < 11; ++k) {
+        const unsigned char c = byteAt(path, p);
+        if (c == '*') {
+            pattern[k] = '?';
+        } else if (c == 0) {
+            pattern[k] = ' ';
+        } else {
+            pattern[k] = static_cast<char>(c);
+            ++p;
+        }
+    }
+    pattern[11] = '\0';
+    path.resize(start);
+}
+
+std::string joinPattern(const char pattern[12]) {
+    std::string name;
+    for (int k = 0; k < 8; ++k)
+        if (pattern[k] != ' ') name += pattern[k];
+    name += '.';
+    for (int k = 8; k < 11; ++k)
+        if (pattern[k] != ' ') name += pattern[k];
+    if (name.back() == '.') name.pop_back();
+    return name;
+}
+
+std::size_t cutToDirectory(std::string& path) {
+    const std::size_t start = namePartStart(path);
+    path.resize(start);
+    return start;
+}
+
+bool matchPattern(const char* pattern, const char* name) {
+    for (int k = 0; k < 11; ++k)
+        if (pattern[k] != '?' && pattern[k] != name[k]) return false;
+    return true;
+}
+
+void reportUnmatched() {
+    unsigned total = 0;
+    for (int i = 0; i < CommandLine.patternCount; ++i) total += CommandLine.PatternTable[i].matchCount;
+    if (total == 0) fatalError(errFileNotFound);
+    for (int i = 0; i < CommandLine.patternCount; ++i) {
+        const PatternEntry& entry = CommandLine.PatternTable[i];
+        if (entry.matchCount != 0) continue;
+        const std::string name = entry.directory + joinPattern(entry.pattern);
+        printError(textf("%s : '%s'\n", FatalError[textPatternUnmatched], name.c_str()));
+        CommandLine.exitStatus = 1;
+    }
+}
+
+uint16_t getAttributes(std::string_view path) { return platform::getAttributes(path); }
+
+void setAttributes(std::string_view path, uint16_t attributes) { platform::setAttributes(path, attributes); }
+
+char getSwitchCharacter() { return platform::switchCharacter(); }
+
+int driveOfPath(std::string_view path) {
+    if (path.size() >= 2 && path[1] == ':') return static_cast<unsigned char>(path[0]) - 0x40;
+    return 0;
+}
+
+namespace {
+
+// Host names without a DOS form are reported once per directory and run.
+void reportLeftOut(const std::string& directory, const std::vector<std::string>& leftOut) {
+    static std::set<std::string> reported;
+    if (leftOut.empty() || !reported.insert(directory).second) return;
+    platform::Stream& out = platform::Stream::standardOutput();
+    for (const std::string& hostName : leftOut) {
+        out.writeText("Пропущено имя без формы DOS : '"_cp866);
+        out.write(hostName.data(), hostName.size());  // already in the host's charset
+        out.writeText("'\n");
+    }
+}
+
+bool attributesWanted(uint16_t attributes, uint16_t mask) {
+    if ((attributes & 0x02) && !(mask & 0x02)) return false;
+    if ((attributes & 0x04) && !(mask & 0x04)) return false;
+    if ((attributes & 0x10) && !(mask & 0x10)) return false;
+    return (attributes & 0x08) == 0;
+}
+
+}  // namespace
+
+bool DirectorySearch::findFirst(std::string_view path, uint16_t attributeMask) {
+    entries_.clear();
+    current_ = 0;
+    std::string directory(path);
+    char pattern[12];
+    splitPattern(directory, pattern);
+    platform::DirListing listing;
+    if (platform::listDirectory(directory, listing) != platform::Status::ok) return false;
+    reportLeftOut(directory, listing.leftOut);
+    for (platform::DirEntry& found : listing.entries) {
+        if (!attributesWanted(found.attributes, attributeMask)) continue;
+        std::string name = found.name;
+        upcaseName(name);
+        std::string nameForm = name;
+        char form[12];
+        splitPattern(nameForm, form);
+        if (!matchPattern(pattern, form)) continue;
+        entries_.push_back({std::move(name), found.attributes, found.stamp, found.size, found.device, found.inode});
+    }
+    std::sort(entries_.begin(), entries_.end(),
+              [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
+    return !entries_.empty();
+}
+
+bool DirectorySearch::findNext() {
+    if (current_ + 1 >= entries_.size()) return false;
+    ++current_;
+    return true;
+}

@@ -1,0 +1,61 @@
+// Names and paths: two-byte-aware string routines on CP866 names, the 11-character pattern
+// form, the DOS directory search, and the few DOS services on names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/directory.h"
+
+inline constexpr std::size_t noPosition = std::string::npos;
+
+bool isLeadByte(unsigned char b);
+std::string& upcaseName(std::string& name);
+// First / last occurrence of c, never looking at the second byte of a two-byte character.
+std::size_t findChar(std::string_view text, char c, std::size_t from = 0);
+std::size_t findLastChar(std::string_view text, char c);
+int compareNames(std::string_view a, std::string_view b);
+void toBackslashes(std::string& path);
+// Writes the 11-character form of the path's name part into pattern (12 bytes, terminated)
+// and cuts the path after its directory part.
+void splitPattern(std::string& path, char pattern[12]);
+// The pattern form back as NAME.EXT.
+std::string joinPattern(const char pattern[12]);
+// Cuts the path after its directory part; returns where a name may be appended.
+std::size_t cutToDirectory(std::string& path);
+// Where the name part of a path begins (after the last backslash, else the first colon).
+std::size_t namePartStart(std::string_view path);
+bool matchPattern(const char* pattern, const char* name);
+void reportUnmatched();
+
+uint16_t getAttributes(std::string_view path);
+void setAttributes(std::string_view path, uint16_t attributes);
+char getSwitchCharacter();
+int driveOfPath(std::string_view path);
+
+// One entry found by the DOS directory search.
+struct FoundEntry {
+    std::string name;  // upper-cased CP866 DOS name
+    uint16_t attributes = 0;
+    platform::DosStamp stamp;
+    uint64_t size = 0;
+    uint64_t device = 0, inode = 0;
+};
+
+// find first / find next: the entries of the path's directory whose names match its name
+// part as 8.3 patterns, by the attribute mask (hidden and system only when asked for,
+// directories with 0x10, volume labels never), upper-cased and sorted by byte value.
+class DirectorySearch {
+public:
+    // False when nothing matches.
+    bool findFirst(std::string_view path, uint16_t attributeMask);
+    bool findNext();
+    const FoundEntry& entry() const { return entries_[current_]; }
+
+private:
+    std::vector<FoundEntry> entries_;
+    std::size_t current_ = 0;
+};

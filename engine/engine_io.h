@@ -1,0 +1,49 @@
+// The engine's one I/O record, the progress meter and the byte paths of member data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/stream.h"
+
+// Filled by the caller before each member; read back afterwards.
+struct EngineIoRecord {
+    platform::Stream* input = nullptr;   // the file being frozen, or the archive at a member's data
+    platform::Stream* output = nullptr;  // the new archive, or the target of extraction
+    int64_t remaining = 0;               // decoders: bytes still to produce (may go below 0)
+    uint16_t crc = 0;                    // CRC-16 of the member's uncompressed data
+    uint32_t packedSize = 0;             // bytes written by the bit writer for this member
+    bool crcCopy = false;                // copyWithCrc works in 4096-byte chunks with CRC and ticks
+    uint32_t frozenSize = 0;             // freezing: bytes really read from the input
+};
+
+// Progress bar counters of the member in hand. "Never" is the largest value.
+struct ProgressMeterRecord {
+    uint32_t blocksDone = 0;
+    uint32_t nextMark = 0;
+    uint32_t blockCount = 0;
+};
+
+inline constexpr uint32_t neverMark = 0xFFFFFFFF;
+inline constexpr char ProgressMark = static_cast<char>(0xDB);
+inline constexpr std::size_t blockSize = 4096;
+
+extern EngineIoRecord EngineIo;
+extern ProgressMeterRecord ProgressMeter;
+
+// One step of the progress bar: prints a mark when it is due.
+void tick();
+
+// The freeze encoder's input: the next byte of EngineIo.input, or -1 at its end. Each refill
+// of the 4096-byte buffer runs crcBlock over the bytes it brought.
+int readInputByte();
+// Forgets buffered input (called when a new member starts).
+void resetInput();
+
+// The decoders' output path, collecting 4096-byte blocks; finishOutput ends a member.
+void writeOutputByte(uint8_t b);
+void finishOutput();
+
+// Copies count bytes between the streams' current positions, below their buffers; cuts the
+// destination there; with EngineIo.crcCopy in 4096-byte chunks with CRC and ticks.
+void copyWithCrc(platform::Stream& source, platform::Stream& destination, uint32_t count);
