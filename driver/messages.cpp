@@ -56,7 +56,7 @@ void printOutput(std::string_view text) { platform::Stream::standardOutput().wri
 
 namespace {
 
-[[noreturn]] void raise(int number, const std::string_view* name) {
+[[noreturn]] void raise(const char* text, const std::string_view* name) {
     platform::setBreakChecking(false);  // the clean-up runs to its end
     FileStateRecord& state = FileState;
     if (state.copyingToArchive) {
@@ -65,7 +65,7 @@ namespace {
         platform::deleteFile(CommandLine.archiveName);
         state.archiveStream = nullptr;
     }
-    std::string message = textf("\n%s", FatalError[number]);
+    std::string message = textf("\n%s", text);
     if (name) message += textf(" : '%.*s'", static_cast<int>(name->size()), name->data());
     printError(message + "\n");
     if (state.memberStream) {
@@ -85,8 +85,9 @@ namespace {
 
 }  // namespace
 
-void fatalError(int number) { raise(number, nullptr); }
-void fatalError(int number, std::string_view name) { raise(number, &name); }
+void fatalError(int number) { raise(FatalError[number], nullptr); }
+void fatalError(int number, std::string_view name) { raise(FatalError[number], &name); }
+void fatalMessage(const char* text, std::string_view name) { raise(text, &name); }
 
 void printNotice(std::string_view text) { printOutput(std::string(text) + "\n"); }
 

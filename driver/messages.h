@@ -43,6 +43,8 @@ enum FatalErrorNumber {
 // while the finished archive is being copied into place).
 [[noreturn]] void fatalError(int number);
 [[noreturn]] void fatalError(int number, std::string_view name);
+// The same road for a failure that has no number of its own (a text given here).
+[[noreturn]] void fatalMessage(const char* text, std::string_view name);
 
 // Standard output: the text, " : '%s'" with the name when there is one, a line end.
 void printNotice(std::string_view text);

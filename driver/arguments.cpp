@@ -1,0 +1,88 @@
+#include "driver/arguments.h"
+
+#include <cstring>
+
+#include "driver/messages.h"
+#include "driver/names.h"
+#include "driver/switches.h"
+#include "platform/codepage.h"
+#include "platform/console.h"
+
+namespace {
+
+bool endsInSeparator(const std::string& word) {
+    if (word.empty()) return false;
+    const std::size_t slash = findLastChar(word, '\\');
+    return (slash != noPosition && slash == word.size() - 1) || word.back() == ':';
+}
+
+void addPattern(std::string word) {
+    PatternEntry& entry = CommandLine.PatternTable[CommandLine.patternCount];
+    entry.matchCount = 0;
+    splitPattern(word, entry.pattern);
+    entry.directory = std::move(word);
+    ++CommandLine.patternCount;
+}
+
+}  // namespace
+
+void takeCommandWord(std::vector<std::string>& words) {
+    std::string& first = words.front();
+    if (!first.empty() && first[0] >= 'a' && first[0] <= 'z') first[0] = static_cast<char>(first[0] - 32);
+    if (first.size() == 1 && std::strchr("EXTDLVAUMFPS", first[0])) {
+        CommandLine.commandLetter = first[0];
+        words.erase(words.begin());
+    } else {
+        CommandLine.commandLetter = 'L';
+    }
+    CommandLine.updatingCommand = std::strchr("AUMFD", CommandLine.commandLetter) != nullptr;
+}
+
+void takeArguments(const std::vector<std::string>& words) {
+    for (std::string word : words) {
+        if (word.size() > longestName) fatalError(errLongName, word);
+        if (!word.empty() && (word[0] == CommandLine.switchChar || word[0] == '-')) {
+            parseSwitchWord(std::string_view(word).substr(1));
+            continue;
+        }
+        upcaseName(word);
+        toBackslashes(word);
+        if (CommandLine.patternCount == -1) {
+            CommandLine.archiveName = word;
+            applyExtensionRule();
+            CommandLine.patternCount = 0;
+        } else if (CommandLine.patternCount == 0 && !CommandLine.homeDirectory && endsInSeparator(word)) {
+            CommandLine.homeDirectory = word;
+        } else if (CommandLine.patternCount >= maxPatterns) {
+            printNotice("File table overflow. ignore", word);
+        } else {
+            addPattern(std::move(word));
+        }
+    }
+}
+
+void applyExtensionRule() {
+    std::string& name = CommandLine.archiveName;
+    const std::size_t slash = findLastChar(name, '\\');
+    const std::size_t baseStart = slash == noPosition ? 0 : slash + 1;
+    const std::size_t dot = findChar(name, '.', baseStart);
+    if (dot == noPosition) {
+        name += ".ZRV";
+    } else {
+        std::string extension = name.substr(dot);
+        upcaseName(extension);
+        if (compareNames(extension, ".ZRV") != 0 && SwitchFlags.flagM == 0 && CommandLine.updatingCommand) {
+            printError(textf(FatalError[textExtensionQuestion], name.c_str()));
+            if (askYesNo() == 'N') platform::exitProcess(1);
+        }
+    }
+    if (name.size() > longestName) fatalError(errLongName, name);
+}
+
+void finishCommandLine() {
+    if (CommandLine.patternCount == -1) fatalError(errNoArchiveName);
+    if (CommandLine.patternCount == 0 && CommandLine.commandLetter != 'D') addPattern("*.*");
+    std::string& work = SwitchFlags.WorkDirectory;
+    if (!work.empty() && !endsInSeparator(work)) work += '\\';
+    if (work.size() > longestName) fatalError(errLongName, work);
+}

@@ -1,0 +1,75 @@
+#include "driver/dispatch.h"
+
+#include <string>
+
+#include "driver/messages.h"
+#include "driver/names.h"
+#include "platform/codepage.h"
+
+namespace {
+
+// A command whose operation this build does not have yet: says so and fails.
+[[noreturn]] void notAvailable() {
+    fatalMessage(textf("Команда %c пока не выполняется"_cp866, CommandLine.commandLetter).c_str(),
+                 CommandLine.archiveName);
+}
+
+bool hasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+
+}  // namespace
+
+void dispatchCommand() {
+    switch (CommandLine.commandLetter) {
+        case 'A':
+            SwitchFlags.flagC = 1;
+            notAvailable();
+        case 'U':
+        case 'M':
+        case 'F':
+        case 'D': notAvailable();
+        case 'X':
+            CommandLine.commandLetter = 'E';
+            [[fallthrough]];
+        case 'E':
+            SwitchFlags.flagV = 0;
+            notAvailable();
+        case 'T':
+            CommandLine.testOnly = 1;
+            SwitchFlags.flagV = 0;
+            notAvailable();
+        case 'P': notAvailable();
+        case 'V':
+            SwitchFlags.flagX = 1;
+            notAvailable();
+        case 'L': notAvailable();
+        case 'S': notAvailable();
+    }
+    printError("\n");
+}
+
+void runArchives() {
+    std::string& name = CommandLine.archiveName;
+    if (CommandLine.updatingCommand) {
+        if (hasWildcard(name)) fatalError(errArchiveNotFound, name);
+        dispatchCommand();
+        return;
+    }
+    if (!hasWildcard(name)) {
+        // A name without wildcards is that one file, even where the host's long names would
+        // share their 8.3 form with others.
+        const uint16_t attributes = getAttributes(name);
+        if ((attributes & 0x8000) || (attributes & 0x10)) fatalError(errArchiveNotFound, name);
+        dispatchCommand();
+    } else {
+        DirectorySearch search;
+        if (!search.findFirst(name, 0x07)) fatalError(errArchiveNotFound, name);
+        const std::string pattern = name;
+        do {
+            name = pattern;
+            cutToDirectory(name);
+            name += search.entry().name;
+            dispatchCommand();
+        } while (search.findNext());
+    }
+    if (CommandLine.commandLetter != 'L' && CommandLine.commandLetter != 'V') reportUnmatched();
+}

@@ -1,0 +1,7 @@
+// The command table and the run over the archives named on the command line.
+#pragma once
+
+// Runs the command's operation on CommandLine.archiveName, then one line end on the error stream.
+void dispatchCommand();
+// Once for an updating command; once per matching archive file for a reading command.
+void runArchives();

@@ -1,0 +1,55 @@
+// zrv: start-up, then one command on one archive or on each archive a wildcard names.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/arguments.h"
+#include "driver/dispatch.h"
+#include "driver/messages.h"
+#include "driver/names.h"
+#include "driver/switches.h"
+#include "driver/usage.h"
+#include "engine/crc.h"
+#include "platform/calls.h"
+#include "platform/codepage.h"
+#include "platform/console.h"
+
+namespace {
+
+void exitHook() { restoreBreakState(); }
+
+std::vector<std::string> takeWords(int argc, char** argv) {
+    std::vector<std::string> words;
+    const auto converted = platform::commandLineWords(argc, argv);
+    for (std::size_t i = 0; i < converted.size(); ++i) {
+        if (!converted[i]) fatalMessage("Слово без формы в кодовой странице 866"_cp866, argv[i + 1]);
+        words.push_back(*converted[i]);
+    }
+    return words;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::setBreakHook(onCtrlBreak);
+    platform::installBreakSignals();
+    CommandLine.savedBreakState = platform::breakChecking();
+    platform::setBreakChecking(true);
+    std::atexit(exitHook);
+
+    printError("\nZorva  version 1.14  Высокоэффективная программа-архиватор\n"_cp866);
+    printOutput("\n");
+    buildCrcTable();
+    CommandLine.switchChar = getSwitchCharacter();
+
+    std::vector<std::string> words = takeWords(argc, argv);
+    if (words.empty()) showUsage();
+    takeCommandWord(words);
+    parseEnvironmentSwitches();
+    CommandLine.patternCount = -1;
+    CommandLine.homeDirectory.reset();
+    takeArguments(words);
+    finishCommandLine();
+    runArchives();
+    platform::exitProcess(CommandLine.exitStatus);
+}

@@ -1,0 +1,5 @@
+// The usage screen.
+#pragma once
+
+// Writes the usage screen to standard output and ends the process with exit code 0.
+[[noreturn]] void showUsage();

@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Runs one command-line case of zrv in a fresh temporary directory.
+
+A case is a folder:
+  cmd        the arguments, split like a shell would (shlex)
+  env        optional KEY=VALUE lines added to the environment
+  stdin      optional bytes fed to standard input (default: none)
+  setup/     optional files copied into the directory first
+  setup.sh   optional script run in the directory first ($ZRV is the program)
+  stdout     optional expected standard output
+  stderr     optional expected standard error
+  exit       expected exit code
+  check.sh   optional script run in the directory afterwards; it must exit 0
+  locale     optional locale name (default C); under C the expected texts, written here in
+             UTF-8, are compared as their CP866 bytes, under a UTF-8 locale as they stand
+"""
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def expected(case, name, utf8):
+    path = os.path.join(case, name)
+    if not os.path.exists(path):
+        return None
+    text = open(path, "rb").read().decode("utf-8")
+    return text.encode("utf-8") if utf8 else text.encode("cp866")
+
+
+def show(data):
+    return data.decode("cp866", "replace")
+
+
+def main():
+    zrv, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    read = lambda name: open(os.path.join(case, name), encoding="utf-8").read()
+    locale = read("locale").strip() if os.path.exists(os.path.join(case, "locale")) else "C"
+    utf8 = "UTF-8" in locale.upper() or "UTF8" in locale.upper()
+    env = {k: v for k, v in os.environ.items() if k not in ("TMP", "ZORVA", "ZRV_FAULT")}
+    env.update(LC_ALL=locale, ZRV=zrv)
+    if os.path.exists(os.path.join(case, "env")):
+        for line in read("env").splitlines():
+            if "=" in line:
+                key, value = line.split("=", 1)
+                env[key] = value
+    work = tempfile.mkdtemp(prefix="zrv-cli-")
+    try:
+        if os.path.isdir(os.path.join(case, "setup")):
+            shutil.copytree(os.path.join(case, "setup"), work, dirs_exist_ok=True)
+        if os.path.exists(os.path.join(case, "setup.sh")):
+            subprocess.run(["sh", os.path.join(case, "setup.sh")], cwd=work, env=env, check=True)
+        args = shlex.split(read("cmd"))
+        stdin = open(os.path.join(case, "stdin"), "rb").read() if os.path.exists(os.path.join(case, "stdin")) else b""
+        run = subprocess.run([zrv] + args, cwd=work, env=env, input=stdin, capture_output=True, timeout=60)
+        failures = []
+        want_exit = int(read("exit").strip())
+        if run.returncode != want_exit:
+            failures.append(f"exit code {run.returncode}, expected {want_exit}")
+        for name, got in (("stdout", run.stdout), ("stderr", run.stderr)):
+            want = expected(case, name, utf8)
+            if want is not None and got != want:
+                failures.append(f"{name} differs\n--- expected\n{show(want)!r}\n--- got\n{show(got)!r}")
+        if os.path.exists(os.path.join(case, "check.sh")):
+            check = subprocess.run(["sh", os.path.join(case, "check.sh")], cwd=work, env=env,
+                                   capture_output=True, text=True)
+            if check.returncode != 0:
+                failures.append("check.sh failed:\n" + check.stdout + check.stderr)
+        if failures:
+            print(f"case {os.path.basename(case)}:\n" + "\n".join(failures))
+            sys.exit(1)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
