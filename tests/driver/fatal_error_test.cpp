@@ -1,0 +1,139 @@
+// The fatal-error clean-up: what it prints, what it deletes or renames back, its exit codes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "driver/messages.h"
+#include "platform/codepage.h"
+#include "platform/stream.h"
+
+namespace {
+
+class FatalErrorCleanUp : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zrv-fatal-XXXXXX";
+        directory_ = mkdtemp(pattern);
+        resetRecords();
+    }
+    void TearDown() override { std::system(("rm -rf " + directory_).c_str()); }
+
+    std::string path(const char* name) const { return directory_ + "/" + name; }
+    void make(const char* name) const { std::ofstream(path(name)) << "data"; }
+    bool exists(const char* name) const {
+        struct stat info {};
+        return ::stat(path(name).c_str(), &info) == 0;
+    }
+    static std::string onHost(const std::string& cp866) { return platform::toHostText(cp866); }
+
+    std::string directory_;
+};
+
+TEST_F(FatalErrorCleanUp, ReadingCommandDeletesTheHalfWrittenOutput) {
+    make("OUT.TXT");
+    const std::string expected = onHost(std::string("\n") + FatalError[errCannotWrite] + " : 'OUT.TXT'\n");
+    auto raiseIt = [&] {
+        CommandLine.updatingCommand = false;
+        static platform::Stream member;
+        platform::Stream::open(path("OUT.TXT"), platform::OpenMode::readWrite, member);
+        FileState.memberStream = &member;
+        FileState.outputName = path("OUT.TXT");
+        fatalError(errCannotWrite, "OUT.TXT");
+    };
+    EXPECT_EXIT(raiseIt(),
+        testing::ExitedWithCode(2), testing::Eq(expected));
+    EXPECT_FALSE(exists("OUT.TXT"));
+}
+
+TEST_F(FatalErrorCleanUp, UpdatingCommandRestoresTheArchiveAndRemovesTheTemporary) {
+    make("ZORVA.)1(");
+    make("ZORVA.)2(");
+    make("FILE.C");
+    auto raiseIt = [&] {
+        CommandLine.updatingCommand = true;
+        CommandLine.archiveName = path("ARC.ZRV");
+        static platform::Stream backup, temp, member;
+        platform::Stream::open(path("ZORVA.)1("), platform::OpenMode::read, backup);
+        platform::Stream::open(path("ZORVA.)2("), platform::OpenMode::readWrite, temp);
+        platform::Stream::open(path("FILE.C"), platform::OpenMode::read, member);
+        FileState.archiveStream = &backup;
+        FileState.backupName = path("ZORVA.)1(");
+        FileState.tempArchiveStream = &temp;
+        FileState.tempArchiveName = path("ZORVA.)2(");
+        FileState.memberStream = &member;
+        FileState.outputName = path("FILE.C");
+        fatalError(errCtrlBreak);
+    };
+    EXPECT_EXIT(raiseIt(),
+        testing::ExitedWithCode(2), testing::Eq(onHost(std::string("\n") + FatalError[errCtrlBreak] + "\n")));
+    EXPECT_TRUE(exists("ARC.ZRV"));
+    EXPECT_FALSE(exists("ZORVA.)1("));
+    EXPECT_FALSE(exists("ZORVA.)2("));
+    EXPECT_TRUE(exists("FILE.C")) << "an updating command never deletes the file it reads";
+}
+
+TEST_F(FatalErrorCleanUp, FailureWhileCopyingKeepsTheNewArchiveInTheWorkDirectory) {
+    make("ARC.ZRV");
+    make("ZORVA.)2(");
+    const std::string expected = onHost(std::string("\n") + FatalError[textCopyFailed] + "\n\n" +
+                                        FatalError[errCannotWrite] + " : 'ARC.ZRV'\n");
+    auto raiseIt = [&] {
+        CommandLine.updatingCommand = true;
+        CommandLine.archiveName = path("ARC.ZRV");
+        static platform::Stream archive, temp;
+        platform::Stream::open(path("ARC.ZRV"), platform::OpenMode::readWrite, archive);
+        platform::Stream::open(path("ZORVA.)2("), platform::OpenMode::read, temp);
+        FileState.archiveStream = &archive;
+        FileState.backupName = path("ZORVA.)1(");
+        FileState.tempArchiveStream = &temp;
+        FileState.tempArchiveName = path("ZORVA.)2(");
+        FileState.copyingToArchive = true;
+        fatalError(errCannotWrite, "ARC.ZRV");
+    };
+    EXPECT_EXIT(raiseIt(),
+        testing::ExitedWithCode(3), testing::Eq(expected));
+    EXPECT_FALSE(exists("ARC.ZRV")) << "the half-copied archive is deleted";
+    EXPECT_TRUE(exists("ZORVA.)2(")) << "the new archive stays where it was made";
+}
+
+TEST_F(FatalErrorCleanUp, ClearedTemporaryStaysOnDisk) {
+    make("ZORVA.)2(");
+    auto raiseIt = [&] {
+        CommandLine.updatingCommand = true;
+        FileState.tempArchiveName = path("ZORVA.)2(");
+        fatalError(errTargetDiskFull, "ZORVA.)2(");
+    };
+    EXPECT_EXIT(raiseIt(),
+        testing::ExitedWithCode(2), testing::HasSubstr("Terminate and left temporary : 'ZORVA.)2('\n"));
+    EXPECT_TRUE(exists("ZORVA.)2("));
+}
+
+TEST(AskYesNo, IgnoresOtherKeysAndEchoesTheUpperCaseAnswer) {
+    const struct {
+        const char* keys;
+        char answer;
+    } cases[] = {{"y", 'Y'}, {"abc n", 'N'}, {"\n\rxY", 'Y'}, {"", 'N'}, {"zzz", 'N'}};
+    for (const auto& c : cases) {
+        int pipeEnds[2];
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        ASSERT_EQ(write(pipeEnds[1], c.keys, std::string(c.keys).size()), static_cast<ssize_t>(std::string(c.keys).size()));
+        close(pipeEnds[1]);
+        const int savedInput = dup(0);
+        dup2(pipeEnds[0], 0);
+        testing::internal::CaptureStderr();
+        const char answer = askYesNo();
+        const std::string echoed = testing::internal::GetCapturedStderr();
+        dup2(savedInput, 0);
+        close(savedInput);
+        close(pipeEnds[0]);
+        EXPECT_EQ(answer, c.answer) << c.keys;
+        EXPECT_EQ(echoed, std::string(1, c.answer) + "\n") << c.keys;
+    }
+}
+
+}  // namespace
