@@ -181,6 +181,26 @@ Status renameFile(std::string_view oldDosPath, std::string_view newDosPath) {
     return Status::ok;
 }
 
+Status createNewFile(std::string_view dosPath, Handle& handle) {
+    handle = noHandle;
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    const std::string host = hostPath(dosPath);
+    const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return statusOfErrno(errno);
+    handle = fd;
+    return Status::ok;
+}
+
+Status replaceFile(std::string_view oldDosPath, std::string_view newDosPath) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    const std::string from = hostPath(oldDosPath);
+    const std::string to = hostPath(newDosPath);
+    struct stat info {};
+    if (::lstat(to.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || isReadOnlyFile(to)))
+        return Status::accessDenied;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? Status::ok : statusOfErrno(errno);
+}
+
 Status deleteFile(std::string_view dosPath) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
     const std::string host = hostPath(dosPath);

@@ -49,6 +49,13 @@ Status getFileStamp(Handle handle, DosStamp& stamp);
 Status setFileStamp(Handle handle, DosStamp stamp);
 bool isConsole(Handle handle);
 
+// A new file that must not exist yet, opened for writing, with the mode every new file gets
+// (0666 less the umask): output written under a temporary name before it is put in place.
+Status createNewFile(std::string_view dosPath, Handle& handle);
+// Puts a finished file in place in one step, replacing a file of the new name if there is
+// one. A target that is read-only or a directory is refused as access denied.
+Status replaceFile(std::string_view oldDosPath, std::string_view newDosPath);
+
 // Renaming never replaces an existing file.
 Status renameFile(std::string_view oldDosPath, std::string_view newDosPath);
 Status deleteFile(std::string_view dosPath);

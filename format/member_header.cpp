@@ -1,0 +1,212 @@
+#include "format/member_header.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "driver/messages.h"
+#include "driver/names.h"
+#include "driver/records.h"
+#include "engine/engine_io.h"
+#include "platform/file.h"
+
+MemberHeader oldHeader;
+MemberHeader newHeader;
+char memberName[memberNameSize] = {};
+const char* bareName = memberName;
+int64_t headerPosition = 0;
+
+namespace {
+
+// The archive being read by the reading commands.
+platform::Stream archiveFile;
+
+// How far findFirstHeader looks for the first header, and how much more it reads so that a
+// candidate near the end of that range is checked against bytes really in the file.
+constexpr std::size_t prefixSearchLength = 2048;
+constexpr std::size_t searchBufferLength = prefixSearchLength + headerBufferSize;
+
+// The checksum of the count bytes from offset 2 of a header standing at bytes.
+uint8_t sumOf(const uint8_t* bytes, std::size_t count) {
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < count; ++i) sum += bytes[2 + i];
+    return static_cast<uint8_t>(sum);
+}
+
+void fillMemberName(const MemberHeader& header) {
+    const std::size_t n = static_cast<std::size_t>(header.nameLength());
+    std::size_t length = 0;
+    while (length < n && length < memberNameSize - 1 && header.bytes[headerField::name + length] != 0) ++length;
+    std::memcpy(memberName, header.bytes + headerField::name, length);
+    memberName[length] = '\0';
+    const std::string_view name(memberName, length);
+    bareName = memberName + namePartStart(name);
+}
+
+}  // namespace
+
+void MemberHeader::setMethod(std::string_view id) {
+    std::memcpy(bytes + headerField::method, id.data(), std::min<std::size_t>(id.size(), 5));
+}
+
+void MemberHeader::setWord16(std::size_t at, uint16_t v) {
+    bytes[at] = static_cast<uint8_t>(v);
+    bytes[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+void MemberHeader::setWord32(std::size_t at, uint32_t v) {
+    setWord16(at, static_cast<uint16_t>(v));
+    setWord16(at + 2, static_cast<uint16_t>(v >> 16));
+}
+
+uint8_t headerChecksum(const MemberHeader& header) {
+    return sumOf(header.bytes, static_cast<std::size_t>(header.size()));
+}
+
+bool readHeader(platform::Stream& stream, MemberHeader& header) {
+    // Fields beyond a short header read as zero, never as a previous member's bytes.
+    std::memset(header.bytes, 0, sizeof header.bytes);
+    const int size = stream.getByte();
+    if (size <= 0 || size > maxHeaderSize) return false;
+    header.bytes[headerField::size] = static_cast<uint8_t>(size);
+    const std::size_t rest = static_cast<std::size_t>(size) + 1;
+    if (stream.read(header.bytes + 1, rest) != rest) return false;
+    if (headerChecksum(header) != header.bytes[headerField::checksum]) return false;
+    // A name that would run past the header's own bytes (or a header too short to hold its
+    // fixed fields) marks a damaged header: the walk ends here like at any failed check.
+    if (headerField::name + header.nameLength() > static_cast<std::size_t>(size) + 2) return false;
+    fillMemberName(header);
+    return true;
+}
+
+platform::Stream& findFirstHeader() {
+    const std::string& name = CommandLine.archiveName;
+    FileState.readingName = name;
+    openOrDie(name, platform::OpenMode::read, errArchiveNotFound, archiveFile);
+    FileState.archiveStream = &archiveFile;
+
+    uint8_t bytes[searchBufferLength];
+    const std::size_t count = archiveFile.read(bytes, sizeof bytes);
+    const std::size_t searched = std::min(count, prefixSearchLength);
+    for (std::size_t h = 0; h + 8 <= searched; ++h) {
+        const uint8_t* at = bytes + h;
+        if (at[2] != '-' || (at[3] != 'z' && at[3] != 'l') || at[6] != '-' || at[0] <= 20) continue;
+        // A candidate whose bytes are not all in hand cannot be checked: it is no header.
+        if (h + 2 + at[0] > count) continue;
+        if (sumOf(at, at[0]) != at[1]) continue;
+        if (!archiveFile.seek(static_cast<int64_t>(h))) fatalError(errCannotRead, name);
+        return archiveFile;
+    }
+    fatalError(errFileNotFound, name);
+}
+
+int methodIndex(const MemberHeader& header) {
+    for (int i = 0; i < 4; ++i)
+        if (header.method() == MethodId[i]) return i;
+    return -1;
+}
+
+void initHeader(std::string_view name, uint16_t attributeWord, MemberHeader& header) {
+    std::memset(header.bytes, 0, sizeof header.bytes);
+    const std::size_t n = std::min(name.size(), maxStoredNameLength);
+    header.bytes[headerField::nameLength] = static_cast<uint8_t>(n);
+    std::memcpy(header.bytes + headerField::name, name.data(), n);
+    header.bytes[headerField::size] = static_cast<uint8_t>(n + 22);
+
+    platform::Stream& file = *FileState.memberStream;
+    const int64_t length = file.size();
+    file.seek(0);
+    const uint32_t original = length > 0 ? static_cast<uint32_t>(length) : 0;
+    header.setOriginalSize(original);
+    EngineIo.remaining = original;
+    EngineIo.packedSize = 0;
+    header.setPackedSize(0);
+
+    platform::DosStamp stamp;
+    platform::getFileStamp(file.handle(), stamp);
+    header.setWord16(headerField::time, stamp.time);
+    header.setWord16(headerField::date, stamp.date);
+    // A failed attribute query (0x8000) is stored as plain 0, not as a high byte 0x80.
+    header.setWord16(headerField::attributes, (attributeWord & 0x8000) ? 0 : attributeWord);
+    header.setMethod(MethodId[methodFrozen]);
+}
+
+namespace {
+
+void writeHeaderBytes(const MemberHeader& header) {
+    platform::Stream& archive = *FileState.tempArchiveStream;
+    if (!archive.write(header.bytes, header.length())) fatalError(errCannotWrite, FileState.tempArchiveName);
+}
+
+}  // namespace
+
+void writeHeader(const MemberHeader& header) {
+    headerPosition = FileState.tempArchiveStream->tell();
+    writeHeaderBytes(header);
+}
+
+void finishHeader(MemberHeader& header) {
+    platform::Stream& archive = *FileState.tempArchiveStream;
+    const std::string& archiveName = FileState.tempArchiveName;
+    // The original size is what the encoder really read, so the header and the data agree
+    // even when the file changed size after initHeader measured it.
+    const uint32_t original = EngineIo.frozenSize;
+    header.setOriginalSize(original);
+    header.setPackedSize(EngineIo.packedSize);
+    header.setCrc(EngineIo.crc);
+    const bool stored = original <= EngineIo.packedSize;
+    if (stored) {
+        header.setMethod(MethodId[methodStored]);
+        header.setPackedSize(original);
+    }
+    header.bytes[headerField::checksum] = headerChecksum(header);
+
+    // The placeholder written before the data is replaced; this write is checked like every
+    // other, since a placeholder left behind would hide this member and all that follow.
+    const int64_t end = archive.tell();
+    if (!archive.seek(headerPosition)) fatalError(errCannotWrite, archiveName);
+    writeHeaderBytes(header);
+    if (!archive.flush()) fatalError(errCannotWrite, archiveName);
+
+    if (!stored) {
+        if (!archive.seek(end)) fatalError(errCannotWrite, archiveName);
+        return;
+    }
+    // Stored: the file's bytes replace the packed data, which the copy cuts off behind them.
+    platform::Stream& file = *FileState.memberStream;
+    if (!file.seek(0)) fatalError(errCannotRead, FileState.readingName);
+    if (original > 0) {
+        copyWithCrc(file, archive, original);
+        return;
+    }
+    // Nothing to copy: the copy would not cut, so cut here behind the header.
+    if (!archive.syncFile() || platform::truncateAtPosition(archive.handle()) != platform::Status::ok)
+        fatalError(errCannotWrite, archiveName);
+    archive.reseat();
+}
+
+uint32_t memberTime(const MemberHeader& header) { return header.word32(headerField::time); }
+
+DisplayTime decodeTime(uint16_t date, uint16_t time) {
+    DisplayTime t;
+    t.year = (((date >> 9) & 0x7F) + 80) % 100;
+    t.month = (date >> 5) & 0x0F;
+    t.day = date & 0x1F;
+    t.hour = (time >> 11) & 0x1F;
+    t.minute = (time >> 5) & 0x3F;
+    t.second = (time & 0x1F) * 2;
+    return t;
+}
+
+uint32_t compressionRatio(uint32_t part, uint32_t whole) {
+    if (whole == 0) return 0;
+    int k = 0;
+    while (k < 3 && part < 0x19999999u) {
+        part *= 10;
+        ++k;
+    }
+    for (int i = k; i < 3; ++i) whole /= 10;
+    // Only pairs that damaged headers give reduce whole to 0; they show as 0.
+    if (whole == 0) return 0;
+    return (part + whole / 2) / whole;
+}

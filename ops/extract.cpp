@@ -1,0 +1,307 @@
+#include "ops/extract.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "driver/messages.h"
+#include "driver/names.h"
+#include "driver/records.h"
+#include "engine/decoders.h"
+#include "engine/engine_io.h"
+#include "format/member_header.h"
+#include "format/selection.h"
+#include "ops/progress.h"
+#include "platform/codepage.h"
+#include "platform/file.h"
+#include "platform/path.h"
+
+namespace {
+
+platform::Stream outputFile;  // command e: the member's file, under its temporary name
+platform::Stream nullFile;    // command t
+
+constexpr uint16_t anyEntry = 0x1F;  // read-only, hidden, system, volume label, directory
+constexpr int temporaryNameAttempts = 1000;
+
+// The entry of exactly this path, looked up with the DOS directory search.
+std::optional<FoundEntry> lookUp(const std::string& path) {
+    DirectorySearch search;
+    if (!search.findFirst(path, anyEntry)) return std::nullopt;
+    std::string name = path.substr(namePartStart(path));
+    upcaseName(name);
+    do {
+        if (search.entry().name == name) return search.entry();
+    } while (search.findNext());
+    return std::nullopt;
+}
+
+// The stored name as a relative path: "/" read as the separator it is on DOS, and leading
+// drive prefixes and separators dropped, so that it can only name a place below the target.
+std::string relativeName(std::string_view stored) {
+    std::string name(stored);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (isLeadByte(static_cast<unsigned char>(name[i])))
+            ++i;
+        else if (name[i] == '/')
+            name[i] = '\\';
+    }
+    std::size_t start = 0;
+    for (;;) {
+        if (name.size() - start >= 2 && name[start + 1] == ':' && !isLeadByte(static_cast<unsigned char>(name[start])))
+            start += 2;
+        else if (start < name.size() && name[start] == '\\')
+            ++start;
+        else
+            break;
+    }
+    return name.substr(start);
+}
+
+// False for a relative name that could escape the target or names no file: a ".." component,
+// an empty component, or a "/" behind a lead byte (the host would take it for a separator).
+bool isSafeRelative(std::string_view name) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && name[i] != '\\') {
+            if (isLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < name.size()) {
+                if (name[i + 1] == '/') return false;
+                ++i;
+            }
+            continue;
+        }
+        const std::string_view component = name.substr(start, i - start);
+        if (component.empty() || component == "..") return false;
+        start = i + 1;
+    }
+    return true;
+}
+
+// The same rule checked on the host paths that will really be used: the output must lie
+// below the target directory, with no ".." among the host components it adds.
+bool staysInside(const std::string& target, const std::string& path) {
+    const std::string hostTarget = platform::hostPath(target);
+    const std::string hostFull = platform::hostPath(path);
+    if (hostFull.compare(0, hostTarget.size(), hostTarget) != 0) return false;
+    const std::string_view rest = std::string_view(hostFull).substr(hostTarget.size());
+    if (hostTarget.empty() && !rest.empty() && rest[0] == '/') return false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= rest.size(); ++i) {
+        if (i < rest.size() && rest[i] != '/') continue;
+        if (rest.substr(start, i - start) == "..") return false;
+        start = i + 1;
+    }
+    return true;
+}
+
+// Command e: the output path of the member in hand, or nothing when its stored name is unsafe.
+std::optional<std::string> outputPathOf(std::string_view stored) {
+    const std::string target = CommandLine.homeDirectory.value_or("");
+    std::string relative = relativeName(stored);
+    if (!SwitchFlags.flagX) relative.erase(0, namePartStart(relative));
+    if (!isSafeRelative(relative)) return std::nullopt;
+    std::string path = target + relative;
+    if (!staysInside(target, path)) return std::nullopt;
+    return path;
+}
+
+[[noreturn]] void failWrite() { fatalError(errCannotWrite, FileState.writingName); }
+
+void writeText(platform::Stream& stream, std::string_view text) {
+    if (!stream.writeText(text)) failWrite();
+}
+
+// Command e: creates the member's file under a temporary name in its own directory, so that
+// an existing file is replaced only by a complete one. False when it cannot be created.
+bool openOutputFile(const std::string& path) {
+    const uint16_t existing = getAttributes(path);
+    if (!(existing & platform::attrMissing) && (existing & platform::attrDirectory)) return false;
+    const std::string directory = path.substr(0, namePartStart(path));
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
+        const std::string temporary = directory + textf("ZRV%05X.$$$", serial++ & 0xFFFFF);
+        platform::Handle handle = platform::noHandle;
+        const platform::Status status = platform::createNewFile(temporary, handle);
+        if (status == platform::Status::exists) continue;
+        if (status != platform::Status::ok) return false;
+        outputFile.close();
+        outputFile.attach(handle);
+        FileState.outputName = temporary;
+        FileState.writingName = path;
+        FileState.memberStream = &outputFile;
+        return true;
+    }
+    return false;
+}
+
+// Command e: the complete file takes its place, with the member's time stamp and attributes.
+void commitOutputFile(const std::string& path) {
+    platform::setFileStamp(outputFile.handle(), {oldHeader.time(), oldHeader.date()});
+    outputFile.close();
+    const std::string& temporary = FileState.outputName;
+    if (!(getAttributes(path) & platform::attrMissing)) platform::copyPermissions(path, temporary);
+    if (platform::replaceFile(temporary, path) != platform::Status::ok) failWrite();
+    FileState.memberStream = nullptr;
+    FileState.outputName = path;
+    setAttributes(path, oldHeader.attributes());
+}
+
+void decode(int method, platform::Stream& archive, platform::Stream& output) {
+    EngineIo.input = &archive;
+    EngineIo.output = &output;
+    EngineIo.remaining = oldHeader.originalSize();
+    EngineIo.crc = 0;
+    switch (method) {
+        case methodFrozen: meltMember(); break;
+        case methodLz5: unpackLz5Member(); break;
+        default:
+            EngineIo.crcCopy = true;
+            copyWithCrc(archive, output, oldHeader.originalSize());
+            EngineIo.crcCopy = false;
+            break;
+    }
+}
+
+}  // namespace
+
+bool prepareOutput(const std::string& path) {
+    std::size_t start = 0;
+    if (path.size() >= 2 && path[1] == ':' && !isLeadByte(static_cast<unsigned char>(path[0]))) start = 2;
+    if (start < path.size() && path[start] == '\\') ++start;
+
+    char answer = SwitchFlags.flagM ? 'Y' : 'N';
+    for (std::size_t slash = findChar(path, '\\', start); slash != noPosition; slash = findChar(path, '\\', slash + 1)) {
+        const std::string directory = path.substr(0, slash);
+        const std::optional<FoundEntry> found = lookUp(directory);
+        if (found) {
+            if (!(found->attributes & platform::attrDirectory)) fatalError(errCannotMakeDirectory, directory);
+            continue;
+        }
+        if (answer == 'N') {
+            printError(textf("'%s' : %s", path.c_str(), FatalError[textMakeDirectoryQuestion]));
+            answer = askYesNo();
+            if (answer == 'N') return false;
+        }
+        if (platform::makeDirectory(directory) != platform::Status::ok) fatalError(errCannotMakeDirectory, directory);
+    }
+
+    const std::optional<FoundEntry> found = lookUp(path);
+    if (!found) return true;
+    // An existing read-only file is replaced only by a member with exactly its attributes.
+    if ((found->attributes & platform::attrReadOnly) && (found->attributes & 0xFF) != oldHeader.attributes()) {
+        printError(textf("'%s' %s\n", path.c_str(), FatalError[errReadOnly]));
+        return false;
+    }
+    answer = 'Y';
+    const uint32_t existingTime = static_cast<uint32_t>(found->stamp.date) << 16 | found->stamp.time;
+    if (!SwitchFlags.flagC && existingTime >= memberTime(oldHeader)) {
+        printOutput(textf("Пропущен: '%s' : Такой файл уже есть.    \n"_cp866, path.c_str()));
+        answer = 'N';
+    }
+    if (answer == 'Y' && !SwitchFlags.flagM) {
+        printError(textf("'%s' : %s", path.c_str(), FatalError[textOverwriteQuestion]));
+        answer = askYesNo();
+    }
+    if (answer == 'N') return false;
+    setAttributes(path, platform::attrArchive);
+    return true;
+}
+
+int extractMembers() {
+    const bool extracting = CommandLine.commandLetter == 'E';
+    const bool testing = CommandLine.commandLetter == 'T';
+    const bool printing = CommandLine.commandLetter == 'P';
+    const char* working = testing ? "Проверка"_cp866 : "Плавим  "_cp866;
+    const char* done = testing ? "Пров-ен"_cp866 : "Распл-и"_cp866;
+
+    int count = 0;
+    platform::Stream& archive = findFirstHeader();
+    archive.setBufferSize(platform::Stream::defaultBufferSize);
+    printNotice("Извлекаем из"_cp866, CommandLine.archiveName);
+    if (printing && SwitchFlags.flagV == 1)
+        writeText(*FileState.memberStream, textf("Извлекаем из '%s'\n"_cp866, CommandLine.archiveName.c_str()));
+
+    while (readHeader(archive, oldHeader)) {
+        const uint32_t packed = oldHeader.packedSize();
+        if (!matchMember(memberName)) {
+            if (!archive.seekBy(packed)) break;
+            continue;
+        }
+        const int64_t nextHeader = archive.tell() + packed;
+        const int method = methodIndex(oldHeader);
+        std::string path;
+        bool skip = false;
+        if (extracting) {
+            const std::optional<std::string> output = outputPathOf(memberName);
+            if (!output) {
+                printOutput(textf("Пропущен: '%s' : Недопустимое имя\n"_cp866, memberName));
+                CommandLine.exitStatus = 1;
+                skip = true;
+            } else {
+                path = *output;
+                skip = !prepareOutput(path);
+            }
+        }
+        if (!skip && method < 0) {
+            printOutput(textf("Пропущен: '%s' : Неизв. метод  \n"_cp866, extracting ? path.c_str() : memberName));
+            skip = true;
+        }
+        if (!skip && testing && !oldHeader.hasCrc()) {
+            printOutput(textf("Пропущен: '%s' : CRC not supported\n", memberName));
+            skip = true;
+        }
+        if (!skip && extracting && !openOutputFile(path)) {
+            printOutput(textf("Пропущен: '%s' : Не создается файл\n"_cp866, path.c_str()));
+            CommandLine.exitStatus = 1;
+            skip = true;
+        }
+        if (skip) {
+            if (!archive.seek(nextHeader)) break;
+            continue;
+        }
+
+        ++count;
+        if (extracting) {
+            printOutput(textf("%s ", path.c_str()));
+        } else if (testing) {
+            printOutput(textf("%s ", memberName));
+            platform::Handle handle = platform::noHandle;
+            if (platform::openNullDevice(handle) != platform::Status::ok) fatalError(errCannotCreateFile, "nul");
+            nullFile.close();
+            nullFile.attach(handle);
+            FileState.memberStream = &nullFile;
+        } else {
+            if (SwitchFlags.flagV != 2) writeText(*FileState.memberStream, textf("<<< %s >>>\n", memberName));
+            if (SwitchFlags.flagV != 0) printOutput(textf("%s ", memberName));
+            if (!FileState.memberStream->flush()) failWrite();
+        }
+        platform::Stream& output = *FileState.memberStream;
+        // Member data going to the screen gets no progress bar, for this member and all later.
+        if (platform::isConsole(output.handle()))
+            SwitchFlags.flagN = 1;
+        else
+            output.setBufferSize(platform::Stream::defaultBufferSize);
+
+        startProgress(oldHeader.originalSize(), working);
+        decode(method, archive, output);
+        if (!output.flush()) failWrite();
+        if (extracting) {
+            commitOutputFile(path);
+        } else if (testing) {
+            nullFile.close();
+        } else if (SwitchFlags.flagV != 2) {
+            writeText(output, "\n");
+        }
+        closeProgress();
+        if (oldHeader.hasCrc() && oldHeader.crc() != EngineIo.crc) {
+            CommandLine.exitStatus = 1;
+            printOutput("\aCRC err\n");
+        } else if (!(printing && SwitchFlags.flagV == 0)) {
+            printOutput(textf("%s\n", done));
+        }
+        if (!archive.seek(nextHeader)) break;
+    }
+    archive.close();
+    FileState.archiveStream = nullptr;
+    return count;
+}

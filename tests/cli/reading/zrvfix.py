@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Hand-made archive bytes for the reading commands' tests: members of the methods this
+program only reads ("-lz4-", "-lz5-"), stored members, headers without a CRC field, damaged
+headers and self-extracting prefixes.
+
+Command line: zrvfix.py OUT KIND, where KIND names one of the archives in ARCHIVES."""
+import struct
+import sys
+
+
+def crc16(data):
+    crc = 0
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+def dos_stamp(year, month, day, hour=0, minute=0, second=0):
+    """(time, date) words of a DOS time stamp."""
+    return (hour << 11) | (minute << 5) | (second // 2), ((year - 1980) << 9) | (month << 5) | day
+
+
+def header(name, method, packed, original, crc=0, stamp=(0, 0x1021), attributes=0x20, with_crc=True,
+           checksum_delta=0, size=None):
+    """The header bytes; with_crc False gives the older form without a CRC field."""
+    body = method + struct.pack("<IIHHHB", packed, original, stamp[0], stamp[1], attributes, len(name)) + name
+    if with_crc:
+        body += struct.pack("<H", crc)
+    s = len(body) if size is None else size
+    return bytes([s, (sum(body) + checksum_delta) & 0xFF]) + body
+
+
+def stored(name, data, method=b"-zv0-", **options):
+    return header(name, method, len(data), len(data), crc16(data), **options) + data
+
+
+def lz5_literals(data):
+    """data as "-lz5-" packed bytes made of literals only: a flag byte 0xFF per eight."""
+    out = bytearray()
+    for i in range(0, len(data), 8):
+        group = data[i:i + 8]
+        out.append((1 << len(group)) - 1 if len(group) < 8 else 0xFF)
+        out += group
+    return bytes(out)
+
+
+def lz5(name, data, packed=None, **options):
+    packed = lz5_literals(data) if packed is None else packed
+    return header(name, b"-lz5-", len(packed), len(data), crc16(data), **options) + packed
+
+
+STAMP = dos_stamp(1989, 7, 15, 12, 34, 56)
+
+ARCHIVES = {
+    # One member of each method this program reads but never writes, and a stored one.
+    "methods": lambda: (stored(b"STORED.TXT", b"stored data\n", stamp=STAMP)
+                        + stored(b"OLD.TXT", b"lz4 data\n", b"-lz4-", stamp=STAMP)
+                        + lz5(b"LZ5.TXT", b"abcabcabc", packed=bytes([0x07, 0x61, 0x62, 0x63, 0xEE, 0xF3]),
+                              stamp=STAMP)
+                        + b"\0"),
+    # A member without a CRC field between two ordinary ones.
+    "no-crc": lambda: (stored(b"A.TXT", b"first\n", stamp=STAMP)
+                       + stored(b"NOCRC.TXT", b"no crc\n", with_crc=False, stamp=STAMP)
+                       + stored(b"B.TXT", b"last\n", stamp=STAMP) + b"\0"),
+    # The middle member's data is damaged: its CRC no longer matches.
+    "damaged": lambda: (stored(b"A.TXT", b"first\n", stamp=STAMP)
+                        + header(b"BAD.TXT", b"-zv0-", 4, 4, crc16(b"good"), stamp=STAMP) + b"evil"
+                        + stored(b"C.TXT", b"third\n", stamp=STAMP) + b"\0"),
+    # The second header's checksum is off by one: the walk ends before it.
+    "bad-checksum": lambda: (stored(b"A.TXT", b"first\n", stamp=STAMP)
+                             + stored(b"HIDDEN.TXT", b"x", checksum_delta=1, stamp=STAMP)
+                             + stored(b"C.TXT", b"third\n", stamp=STAMP) + b"\0"),
+    # A second header with size byte 99.
+    "size-99": lambda: (stored(b"A.TXT", b"first\n", stamp=STAMP)
+                        + bytes([99]) + bytes(100) + b"\0"),
+    # 1000 bytes of a self-extracting program in front of the members.
+    "sfx": lambda: bytes((i * 7) & 0x7F for i in range(1000)) + stored(b"IN.TXT", b"behind a prefix\n",
+                                                                        stamp=STAMP) + b"\0",
+    # A stored member cut off by the end of the file.
+    "cut-stored": lambda: header(b"CUT.TXT", b"-zv0-", 100, 100, 0, stamp=STAMP) + b"only a part",
+    # An unknown method.
+    "unknown": lambda: header(b"ODD.TXT", b"-zv9-", 3, 3, crc16(b"odd"), stamp=STAMP) + b"odd" + b"\0",
+}
+
+
+def main():
+    out, kind = sys.argv[1], sys.argv[2]
+    with open(out, "wb") as f:
+        f.write(ARCHIVES[kind]())
+
+
+if __name__ == "__main__":
+    main()
