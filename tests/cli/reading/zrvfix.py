@@ -80,6 +80,22 @@ ARCHIVES = {
                                                                         stamp=STAMP) + b"\0",
     # A stored member cut off by the end of the file.
     "cut-stored": lambda: header(b"CUT.TXT", b"-zv0-", 100, 100, 0, stamp=STAMP) + b"only a part",
+    # Members stored with directories, one of them with an absolute stored name.
+    "nested": lambda: (stored(b"SUB\\A.TXT", b"in sub\n", stamp=STAMP)
+                       + stored(b"\\TOP\\B.TXT", b"at top\n", stamp=STAMP) + b"\0"),
+    # Stored names that point outside the target directory, and a safe one behind them.
+    "unsafe": lambda: (stored(b"..\\EVIL.TXT", b"evil\n", stamp=STAMP)
+                       + stored(b"SUB\\..\\..\\EVIL2.TXT", b"evil\n", stamp=STAMP)
+                       + stored(b"../EVIL3.TXT", b"evil\n", stamp=STAMP)
+                       + stored(b"\x80/../EVIL4.TXT", b"evil\n", stamp=STAMP)
+                       + stored(b"C:\\\\ROOTED.TXT", b"rooted\n", stamp=STAMP)
+                       + stored(b"OK.TXT", b"fine\n", stamp=STAMP) + b"\0"),
+    # One member of 100 blocks and one of a single block, for the progress line.
+    "big": lambda: (stored(b"BIG.BIN", bytes(i % 251 for i in range(100 * 4096)), stamp=STAMP)
+                    + stored(b"SMALL.TXT", b"small\n", stamp=STAMP) + b"\0"),
+    # A "-zv1-" member: a literal a, b and c in the adaptive code, CRC 0x9738.
+    "frozen": lambda: (header(b"ABC.TXT", b"-zv1-", 4, 3, 0x9738, stamp=STAMP) + bytes([0xF6, 0xFB, 0xBD, 0xE0])
+                       + stored(b"SUB\\PLAIN.TXT", b"plain\n", stamp=STAMP, attributes=0x21) + b"\0"),
     # An unknown method.
     "unknown": lambda: header(b"ODD.TXT", b"-zv9-", 3, 3, crc16(b"odd"), stamp=STAMP) + b"odd" + b"\0",
 }
