@@ -54,6 +54,8 @@ constexpr std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t&
         if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
         c = (c << 6) | (byte(i + k) & 0x3F);
     }
+    const char32_t least = extra == 0 ? 0 : extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
+    if (c < least) return std::nullopt;  // an overlong form is malformed
     i += extra + 1;
     return c;
 }
