@@ -67,8 +67,10 @@ Stream& Stream::standardOutput() {
 
 void Stream::setBufferSize(std::size_t bytes) {
     flush();
-    const int64_t here = tell();
-    if (readPos_ < readEnd_) seek(here);  // drop read-ahead before the buffer changes
+    if (readPos_ < readEnd_) {  // drop read-ahead: the handle goes back to the logical position
+        const int64_t here = tell();
+        if (seekFile(handle_, here, SEEK_SET) >= 0) filePos_ = here;
+    }
     buffer_.assign(bytes, 0);
     readPos_ = readEnd_ = 0;
 }
