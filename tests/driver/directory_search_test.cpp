@@ -1,0 +1,170 @@
+// The DOS directory search over a real directory, and the report of unmatched patterns.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "driver/names.h"
+#include "driver/records.h"
+#include "platform/codepage.h"
+#include "tests/platform/support.h"
+
+namespace {
+
+using testsupport::hexBytes;
+using testsupport::writeHostFile;
+
+// Every name the search returns, blank-separated, in the order returned.
+std::string searchAll(const std::string& path, uint16_t mask) {
+    DirectorySearch search;
+    std::string names;
+    for (bool found = search.findFirst(path, mask); found; found = search.findNext())
+        names += (names.empty() ? "" : " ") + search.entry().name;
+    return names;
+}
+
+class DirectorySearchTest : public testsupport::InTempDir {
+protected:
+    void SetUp() override {
+        InTempDir::SetUp();
+        writeHostFile("b.c", "bb");
+        writeHostFile("A.C", "a");
+        writeHostFile("readme", "x");
+        writeHostFile("Ro.Txt", "x");
+        ASSERT_EQ(::chmod("Ro.Txt", 0444), 0);
+        writeHostFile(".hidden", "x");
+        ASSERT_EQ(::mkdir("sub", 0755), 0);
+        writeHostFile("sub/inner.c", "x");
+        ASSERT_EQ(::mkdir("Dir.C", 0755), 0);
+        ASSERT_EQ(::mkfifo("pipe.c", 0644), 0);
+        writeHostFile("longname.text", "x");
+    }
+};
+
+TEST_F(DirectorySearchTest, WildcardsAndTheAttributeMask) {
+    struct Row {
+        const char* description;
+        std::string path;
+        uint16_t mask;
+        std::string names;
+    };
+    const Row rows[] = {
+        {"*.* with mask 0: files, read-only ones too", "*.*", 0x00, "A.C B.C LONGNAME.TEXT README RO.TXT"},
+        {"hidden files only with 0x02", "*.*", 0x02, ".HIDDEN A.C B.C LONGNAME.TEXT README RO.TXT"},
+        {"directories only with 0x10", "*.*", 0x10, ". .. A.C B.C DIR.C LONGNAME.TEXT README RO.TXT SUB"},
+        {"the mask 0x07 of switch a", "*.*", 0x07, ".HIDDEN A.C B.C LONGNAME.TEXT README RO.TXT"},
+        {"the mask 0x17 of switches a and r", "*.*", 0x17,
+         ". .. .HIDDEN A.C B.C DIR.C LONGNAME.TEXT README RO.TXT SUB"},
+        {"* matches only names without an extension", "*", 0x00, "README"},
+        {"* and a directory without an extension", "S*", 0x10, "SUB"},
+        {"*.C leaves out the FIFO", "*.C", 0x00, "A.C B.C"},
+        {"*.C and a directory named like a file", "*.C", 0x10, "A.C B.C DIR.C"},
+        {"? matches one character", "?.C", 0x00, "A.C B.C"},
+        {"a star after a letter", "R*.*", 0x00, "README RO.TXT"},
+        {"a plain name found in another case", "A.C", 0x00, "A.C"},
+        {"an exact name of a read-only file", "RO.TXT", 0x00, "RO.TXT"},
+        {"matching is on the 8.3 forms", "LONGNAME.TEX", 0x00, "LONGNAME.TEXT"},
+        {"a hidden file by name needs the mask", ".HIDDEN", 0x00, ""},
+        {"a hidden file by name with the mask", ".HIDDEN", 0x02, ".HIDDEN"},
+        {"a directory by name needs the mask", "SUB", 0x00, ""},
+        {"a subdirectory", "SUB\\*.*", 0x00, "INNER.C"},
+        {"a subdirectory after a drive", "C:SUB\\*.C", 0x00, "INNER.C"},
+        {"nothing matches", "*.ZRV", 0x17, ""},
+        {"a missing directory", "NONE\\*.*", 0x17, ""},
+    };
+    for (const Row& row : rows) EXPECT_EQ(searchAll(row.path, row.mask), row.names) << row.description;
+}
+
+TEST_F(DirectorySearchTest, EntriesCarryAttributesSizeAndIdentity) {
+    DirectorySearch search;
+    ASSERT_TRUE(search.findFirst("*.*", 0x12));
+    int seen = 0;
+    do {
+        const FoundEntry& entry = search.entry();
+        if (entry.name == "B.C") {
+            EXPECT_EQ(entry.attributes, 0x20);
+            EXPECT_EQ(entry.size, 2u);
+            ++seen;
+        } else if (entry.name == "RO.TXT") {
+            EXPECT_EQ(entry.attributes, 0x21);
+            ++seen;
+        } else if (entry.name == ".HIDDEN") {
+            EXPECT_EQ(entry.attributes, 0x22);
+            ++seen;
+        } else if (entry.name == "SUB") {
+            EXPECT_EQ(entry.attributes, 0x10);
+            struct stat info {};
+            ASSERT_EQ(::stat("sub", &info), 0);
+            EXPECT_EQ(entry.inode, static_cast<uint64_t>(info.st_ino));
+            EXPECT_EQ(entry.device, static_cast<uint64_t>(info.st_dev));
+            ++seen;
+        }
+    } while (search.findNext());
+    EXPECT_EQ(seen, 4);
+    EXPECT_FALSE(search.findNext()) << "stays at the end";
+}
+
+TEST_F(DirectorySearchTest, ASecondHostNameForOneDosNameIsLeftOut) {
+    writeHostFile("a.c", "lower");
+    EXPECT_EQ(searchAll("A.C", 0x00), "A.C");
+    DirectorySearch search;
+    ASSERT_TRUE(search.findFirst("A.C", 0x00));
+    EXPECT_EQ(search.entry().size, 1u) << "the first host name in byte order, A.C, is the one found";
+}
+
+TEST_F(DirectorySearchTest, AFailedSearchForgetsTheLastOne) {
+    DirectorySearch search;
+    ASSERT_TRUE(search.findFirst("*.C", 0x00));
+    EXPECT_FALSE(search.findFirst("*.ZRV", 0x00));
+    EXPECT_FALSE(search.findNext());
+}
+
+class ReportUnmatchedTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetRecords(); }
+    void TearDown() override { resetRecords(); }
+
+    static void addPattern(const std::string& directory, const char* name, uint16_t matchCount) {
+        PatternEntry& entry = CommandLine.PatternTable[CommandLine.patternCount < 0 ? 0 : CommandLine.patternCount];
+        std::string path = name;
+        splitPattern(path, entry.pattern);
+        entry.directory = directory;
+        entry.matchCount = matchCount;
+        CommandLine.patternCount = CommandLine.patternCount < 0 ? 1 : CommandLine.patternCount + 1;
+    }
+};
+
+TEST_F(ReportUnmatchedTest, NamesEachUnmatchedPatternInTableOrder) {
+    addPattern("", "X.C", 2);
+    addPattern("SUB\\", "*.TXT", 0);
+    addPattern("", "Y.C", 1);
+    addPattern("A:", "README", 0);
+    addPattern("", "*", 0);
+    testsupport::CapturedStderr captured;
+    reportUnmatched();
+    const std::string notice = "Не ищется файл "_cp866;
+    EXPECT_EQ(hexBytes(captured.text()), hexBytes(notice + " : 'SUB\\????????.TXT'\n" + notice + " : 'A:README'\n" +
+                                                  notice + " : '????????" "'\n"));
+    EXPECT_EQ(CommandLine.exitStatus, 1);
+}
+
+TEST_F(ReportUnmatchedTest, SaysNothingWhenEveryPatternMatched) {
+    addPattern("", "X.C", 1);
+    addPattern("SUB\\", "*.*", 3);
+    testsupport::CapturedStderr captured;
+    reportUnmatched();
+    EXPECT_EQ(captured.text(), "");
+    EXPECT_EQ(CommandLine.exitStatus, 0);
+}
+
+TEST_F(ReportUnmatchedTest, NothingMatchedAtAllIsFatalError11) {
+    addPattern("", "X.C", 0);
+    addPattern("SUB\\", "*.*", 0);
+    const std::string expected = std::string("\n") + "Файл не найд."_cp866 + "\n";
+    EXPECT_EXIT(reportUnmatched(), ::testing::ExitedWithCode(2), ::testing::Matcher<const std::string&>(expected));
+}
+
+}  // namespace

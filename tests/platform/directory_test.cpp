@@ -1,0 +1,120 @@
+// The plain directory listing that the DOS search is built on.
+#include "platform/directory.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/support.h"
+
+namespace {
+
+using platform::DirListing;
+using platform::Status;
+using testsupport::writeHostFile;
+
+std::map<std::string, uint16_t> attributesByName(const DirListing& listing) {
+    std::map<std::string, uint16_t> names;
+    for (const platform::DirEntry& entry : listing.entries) names[entry.name] = entry.attributes;
+    return names;
+}
+
+class ListDirectoryTest : public testsupport::InTempDir {};
+
+TEST_F(ListDirectoryTest, RegularFilesAndDirectoriesWithTheirAttributes) {
+    ASSERT_EQ(::mkdir("sub", 0755), 0);
+    writeHostFile("File.txt", "12345");
+    writeHostFile("ro.c", "x");
+    ASSERT_EQ(::chmod("ro.c", 0444), 0);
+    writeHostFile(".hidden", "x");
+    ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+    ASSERT_EQ(::symlink("no-such-target", "dangling"), 0);
+    ASSERT_EQ(::symlink("File.txt", "link"), 0);
+
+    DirListing listing;
+    ASSERT_EQ(platform::listDirectory("", listing), Status::ok);
+    const std::map<std::string, uint16_t> expected = {
+        {".", 0x10},       {"..", 0x10},    {"sub", 0x10}, {"File.txt", 0x20},
+        {"ro.c", 0x21},    {".hidden", 0x22}, {"link", 0x20},
+    };
+    EXPECT_EQ(attributesByName(listing), expected) << "no FIFO, no dangling link";
+    EXPECT_TRUE(listing.leftOut.empty());
+    for (const platform::DirEntry& entry : listing.entries)
+        if (entry.name == "File.txt") {
+            EXPECT_EQ(entry.size, 5u);
+        }
+}
+
+TEST_F(ListDirectoryTest, LeavesOutSocketsAndDevices) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = dir_.path() + "/sock";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    ASSERT_EQ(::symlink("/dev/null", "nul"), 0);
+
+    DirListing listing;
+    ASSERT_EQ(platform::listDirectory("", listing), Status::ok);
+    const std::map<std::string, uint16_t> expected = {{".", 0x10}, {"..", 0x10}};
+    EXPECT_EQ(attributesByName(listing), expected);
+}
+
+TEST_F(ListDirectoryTest, TheSecondOfTwoNamesForOneDosNameIsLeftOut) {
+    writeHostFile("a.c", "lower");
+    writeHostFile("A.C", "upper");
+    writeHostFile("Readme", "x");
+    writeHostFile("README", "x");
+    writeHostFile("readme", "x");
+
+    DirListing listing;
+    ASSERT_EQ(platform::listDirectory("", listing), Status::ok);
+    const std::map<std::string, uint16_t> expected = {
+        {".", 0x10}, {"..", 0x10}, {"A.C", 0x20}, {"README", 0x20},
+    };
+    EXPECT_EQ(attributesByName(listing), expected) << "the first in byte order stays";
+    EXPECT_EQ(listing.leftOut, (std::vector<std::string>{"Readme", "a.c", "readme"}));
+}
+
+TEST_F(ListDirectoryTest, ADosFormPathNamesTheDirectory) {
+    ASSERT_EQ(::mkdir("Sub", 0755), 0);
+    ASSERT_EQ(::mkdir("Sub/Deep", 0755), 0);
+    writeHostFile("Sub/Deep/x.c", "x");
+    for (const char* dosPath : {"SUB\\DEEP", "SUB\\DEEP\\", "SUB/DEEP/", "C:SUB\\DEEP"}) {
+        DirListing listing;
+        ASSERT_EQ(platform::listDirectory(dosPath, listing), Status::ok) << dosPath;
+        const std::map<std::string, uint16_t> expected = {{".", 0x10}, {"..", 0x10}, {"x.c", 0x20}};
+        EXPECT_EQ(attributesByName(listing), expected) << dosPath;
+    }
+}
+
+TEST_F(ListDirectoryTest, AMissingDirectoryIsNotFound) {
+    DirListing listing;
+    listing.leftOut.push_back("stale");
+    EXPECT_EQ(platform::listDirectory("NONE\\", listing), Status::notFound);
+    EXPECT_TRUE(listing.entries.empty());
+    EXPECT_TRUE(listing.leftOut.empty());
+}
+
+TEST_F(ListDirectoryTest, DirectoryIdentityTellsTheSameDirectoryByAnyPath) {
+    ASSERT_EQ(::mkdir("sub", 0755), 0);
+    uint64_t device1 = 0, inode1 = 0, device2 = 0, inode2 = 0;
+    ASSERT_EQ(platform::directoryIdentity("SUB", device1, inode1), Status::ok);
+    ASSERT_EQ(platform::directoryIdentity("SUB\\..\\SUB\\", device2, inode2), Status::ok);
+    EXPECT_EQ(device1, device2);
+    EXPECT_EQ(inode1, inode2);
+    ASSERT_EQ(platform::directoryIdentity("", device2, inode2), Status::ok);
+    EXPECT_NE(inode1, inode2);
+    EXPECT_EQ(platform::directoryIdentity("NONE", device2, inode2), Status::notFound);
+}
+
+}  // namespace

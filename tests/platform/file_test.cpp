@@ -1,0 +1,382 @@
+// Files by handle: open modes, the read-only rule, rename, end of file, time words,
+// attributes and free space.
+#include "platform/file.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/support.h"
+
+namespace {
+
+using platform::Handle;
+using platform::OpenMode;
+using platform::Status;
+using testsupport::hostExists;
+using testsupport::hostMode;
+using testsupport::readHostFile;
+using testsupport::writeHostFile;
+
+std::string writeAndClose(Handle handle, const std::string& bytes) {
+    std::size_t written = 0;
+    const Status status = platform::writeFile(handle, bytes.data(), bytes.size(), written);
+    platform::closeFile(handle);
+    return status == Status::ok && written == bytes.size() ? "ok" : "failed";
+}
+
+// Sets the umask for one test and puts the old one back.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
+    ~Umask() { ::umask(saved_); }
+
+private:
+    mode_t saved_;
+};
+
+class FileTest : public testsupport::InTempDir {};
+
+TEST_F(FileTest, CreateWriteMakesOrEmptiesAFileWithTheUmaskApplied) {
+    Umask mask(022);
+    Handle handle = platform::noHandle;
+    ASSERT_EQ(platform::openFile("NEW.TXT", OpenMode::createWrite, handle), Status::ok);
+    EXPECT_EQ(writeAndClose(handle, "fresh"), "ok");
+    EXPECT_EQ(readHostFile("NEW.TXT"), "fresh");
+    EXPECT_EQ(hostMode("NEW.TXT"), 0644u);
+
+    writeHostFile("old.txt", "old contents");
+    ASSERT_EQ(platform::openFile("OLD.TXT", OpenMode::createReadWrite, handle), Status::ok);
+    platform::closeFile(handle);
+    EXPECT_EQ(readHostFile("old.txt"), "") << "an existing file is emptied, found case-insensitively";
+}
+
+TEST_F(FileTest, OpenReportsMissingFilesAndRefusesDirectories) {
+    Handle handle = platform::noHandle;
+    EXPECT_EQ(platform::openFile("MISSING.TXT", OpenMode::read, handle), Status::notFound);
+    EXPECT_EQ(handle, platform::noHandle);
+    EXPECT_EQ(platform::openFile("MISSING.TXT", OpenMode::readWrite, handle), Status::notFound);
+    EXPECT_EQ(platform::openFile("NODIR\\X.TXT", OpenMode::createWrite, handle), Status::notFound);
+    ASSERT_EQ(::mkdir("sub", 0755), 0);
+    EXPECT_EQ(platform::openFile("SUB", OpenMode::read, handle), Status::accessDenied);
+    EXPECT_EQ(handle, platform::noHandle);
+}
+
+TEST_F(FileTest, CreateExclusiveMakesAPrivateFile) {
+    Umask mask(0);
+    Handle handle = platform::noHandle;
+    ASSERT_EQ(platform::openFile("ZORVA.)2(", OpenMode::createExclusive, handle), Status::ok);
+    EXPECT_EQ(writeAndClose(handle, "new"), "ok");
+    EXPECT_EQ(hostMode("ZORVA.)2("), 0600u) << "private whatever the umask";
+}
+
+TEST_F(FileTest, CreateExclusiveRefusesEveryExistingName) {
+    struct Row {
+        const char* description;
+        void (*setUp)();
+        const char* keptFile;  // must still hold "keep" afterwards
+    };
+    const Row rows[] = {
+        {"an existing file", [] { writeHostFile("taken", "keep"); }, "taken"},
+        {"an existing file spelled in another case", [] { writeHostFile("Taken", "keep"); }, "Taken"},
+        {"a symbolic link to a file",
+         [] {
+             writeHostFile("target", "keep");
+             ASSERT_EQ(::symlink("target", "taken"), 0);
+         },
+         "target"},
+        {"a read-only file",
+         [] {
+             writeHostFile("taken", "keep");
+             ASSERT_EQ(::chmod("taken", 0444), 0);
+         },
+         "taken"},
+    };
+    for (const Row& row : rows) {
+        testsupport::TempDir dir;
+        ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+        row.setUp();
+        Handle handle = platform::noHandle;
+        EXPECT_NE(platform::openFile("TAKEN", OpenMode::createExclusive, handle), Status::ok) << row.description;
+        EXPECT_EQ(handle, platform::noHandle) << row.description;
+        EXPECT_EQ(readHostFile(row.keptFile), "keep") << row.description;
+        ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    }
+}
+
+TEST_F(FileTest, CreateExclusiveDoesNotFollowADanglingLink) {
+    ASSERT_EQ(::symlink("made-through-link", "TAKEN"), 0);
+    Handle handle = platform::noHandle;
+    EXPECT_EQ(platform::openFile("TAKEN", OpenMode::createExclusive, handle), Status::exists);
+    EXPECT_FALSE(hostExists("made-through-link"));
+}
+
+TEST_F(FileTest, CreateNewFileMakesOnlyANewNameWithTheUsualMode) {
+    Umask mask(022);
+    Handle handle = platform::noHandle;
+    ASSERT_EQ(platform::createNewFile("OUT.TMP", handle), Status::ok);
+    EXPECT_EQ(writeAndClose(handle, "data"), "ok");
+    EXPECT_EQ(hostMode("OUT.TMP"), 0644u);
+
+    writeHostFile("taken", "keep");
+    EXPECT_EQ(platform::createNewFile("TAKEN", handle), Status::exists);
+    EXPECT_EQ(handle, platform::noHandle);
+    EXPECT_EQ(readHostFile("taken"), "keep");
+    ASSERT_EQ(::symlink("made-through-link", "link"), 0);
+    EXPECT_EQ(platform::createNewFile("LINK", handle), Status::exists);
+    EXPECT_FALSE(hostExists("made-through-link"));
+}
+
+TEST_F(FileTest, ReplaceFilePutsAFileInPlaceUnlessTheTargetIsProtected) {
+    struct Row {
+        const char* description;
+        void (*makeTarget)();  // the target "target" before the replace, if any
+        Status status;
+        const char* targetAfter;  // its contents afterwards; nullptr for a directory
+        const char* targetHostName = "target";
+    };
+    const Row rows[] = {
+        {"no target yet: the name is spelled as given", [] {}, Status::ok, "new", "TARGET"},
+        {"an ordinary target is replaced", [] { writeHostFile("target", "old"); }, Status::ok, "new"},
+        {"a read-only target is refused",
+         [] {
+             writeHostFile("target", "old");
+             ASSERT_EQ(::chmod("target", 0444), 0);
+         },
+         Status::accessDenied, "old"},
+        {"a directory target is refused", [] { ASSERT_EQ(::mkdir("target", 0755), 0); }, Status::accessDenied,
+         nullptr},
+    };
+    for (const Row& row : rows) {
+        testsupport::TempDir dir;
+        ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+        writeHostFile("new.tmp", "new");
+        row.makeTarget();
+        EXPECT_EQ(platform::replaceFile("NEW.TMP", "TARGET"), row.status) << row.description;
+        if (row.targetAfter) {
+            EXPECT_EQ(readHostFile(row.targetHostName), row.targetAfter) << row.description;
+        }
+        EXPECT_EQ(hostExists("new.tmp"), row.status != Status::ok) << row.description;
+        ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    }
+}
+
+// Owner write bit clear: DOS's read-only attribute, which holds for every user (root too).
+TEST_F(FileTest, ReadOnlyFileCannotBeWrittenOrDeletedEvenByRoot) {
+    struct Row {
+        const char* description;
+        mode_t mode;
+    };
+    const Row files[] = {
+        {"mode 0444", 0444},
+        {"mode 0466: others may write, the owner may not", 0466},
+    };
+    const OpenMode writingModes[] = {OpenMode::readWrite, OpenMode::createWrite, OpenMode::createReadWrite};
+    for (const Row& row : files) {
+        writeHostFile("ro.txt", "precious");
+        ASSERT_EQ(::chmod("ro.txt", row.mode), 0);
+        for (const OpenMode mode : writingModes) {
+            Handle handle = platform::noHandle;
+            EXPECT_EQ(platform::openFile("RO.TXT", mode, handle), Status::accessDenied)
+                << row.description << ", open mode " << static_cast<int>(mode) << (geteuid() == 0 ? " as root" : "");
+            EXPECT_EQ(handle, platform::noHandle) << row.description;
+        }
+        EXPECT_EQ(readHostFile("ro.txt"), "precious") << row.description << ": nothing emptied";
+        EXPECT_EQ(platform::deleteFile("RO.TXT"), Status::accessDenied) << row.description;
+        EXPECT_TRUE(hostExists("ro.txt")) << row.description;
+
+        Handle handle = platform::noHandle;
+        EXPECT_EQ(platform::openFile("RO.TXT", OpenMode::read, handle), Status::ok) << row.description;
+        platform::closeFile(handle);
+        ASSERT_EQ(::chmod("ro.txt", 0644), 0);
+        EXPECT_EQ(platform::deleteFile("RO.TXT"), Status::ok) << row.description;
+        EXPECT_FALSE(hostExists("ro.txt")) << row.description;
+    }
+}
+
+TEST_F(FileTest, DeleteReportsAMissingFile) { EXPECT_EQ(platform::deleteFile("GONE.TXT"), Status::notFound); }
+
+TEST_F(FileTest, RenameNeverReplaces) {
+    writeHostFile("a.txt", "A");
+    writeHostFile("b.txt", "B");
+    EXPECT_EQ(platform::renameFile("A.TXT", "B.TXT"), Status::exists);
+    EXPECT_EQ(readHostFile("a.txt"), "A");
+    EXPECT_EQ(readHostFile("b.txt"), "B");
+
+    writeHostFile("C.txt", "C");
+    EXPECT_EQ(platform::renameFile("A.TXT", "c.TXT"), Status::exists) << "the target is found case-insensitively";
+    EXPECT_EQ(readHostFile("C.txt"), "C");
+
+    EXPECT_EQ(platform::renameFile("A.TXT", "NEW.TXT"), Status::ok);
+    EXPECT_FALSE(hostExists("a.txt"));
+    EXPECT_EQ(readHostFile("NEW.TXT"), "A");
+
+    EXPECT_EQ(platform::renameFile("MISSING", "OTHER"), Status::notFound);
+    EXPECT_FALSE(hostExists("OTHER"));
+}
+
+TEST_F(FileTest, TruncateAtPositionCutsWhereTheHandleStands) {
+    Handle handle = platform::noHandle;
+    ASSERT_EQ(platform::openFile("T.BIN", OpenMode::createReadWrite, handle), Status::ok);
+    std::size_t written = 0;
+    ASSERT_EQ(platform::writeFile(handle, "0123456789", 10, written), Status::ok);
+    ASSERT_EQ(platform::seekFile(handle, 4, SEEK_SET), 4);
+    EXPECT_EQ(platform::truncateAtPosition(handle), Status::ok);
+    EXPECT_EQ(platform::seekFile(handle, 0, SEEK_CUR), 4) << "the position stays";
+    EXPECT_EQ(platform::seekFile(handle, 0, SEEK_END), 4);
+    platform::closeFile(handle);
+    EXPECT_EQ(readHostFile("T.BIN"), "0123");
+}
+
+TEST_F(FileTest, ReadAndWriteReportCountsAndTheEndOfTheFile) {
+    writeHostFile("r.bin", "abc");
+    Handle handle = platform::noHandle;
+    ASSERT_EQ(platform::openFile("R.BIN", OpenMode::read, handle), Status::ok);
+    char buffer[8] = {};
+    EXPECT_EQ(platform::readFile(handle, buffer, sizeof buffer), 3);
+    EXPECT_EQ(std::string(buffer, 3), "abc");
+    EXPECT_EQ(platform::readFile(handle, buffer, sizeof buffer), 0);
+    std::size_t written = 99;
+    EXPECT_NE(platform::writeFile(handle, "x", 1, written), Status::ok) << "opened for reading only";
+    EXPECT_EQ(written, 0u);
+    platform::closeFile(handle);
+}
+
+time_t utc(int year, int month, int day, int hour, int minute, int second) {
+    struct tm t {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return ::timegm(&t);
+}
+
+constexpr uint16_t dosDate(int year, int month, int day) { return ((year - 1980) << 9) | (month << 5) | day; }
+constexpr uint16_t dosTime(int hour, int minute, int second) { return (hour << 11) | (minute << 5) | (second / 2); }
+
+// The tests run in UTC (c_locale.cpp), so local time words are the UTC ones.
+TEST_F(FileTest, FileStampGivesDosWordsOfTheModificationTime) {
+    struct Row {
+        const char* description;
+        time_t mtime;
+        uint16_t date, time;
+    };
+    const Row rows[] = {
+        {"an ordinary time", utc(1995, 6, 15, 13, 45, 30), dosDate(1995, 6, 15), dosTime(13, 45, 30)},
+        {"odd seconds round down to even", utc(2001, 2, 3, 4, 5, 7), dosDate(2001, 2, 3), dosTime(4, 5, 6)},
+        {"the first DOS second", utc(1980, 1, 1, 0, 0, 0), (0 << 9) | (1 << 5) | 1, 0},
+        {"before 1980 clamps to 1980-01-01 00:00:00", utc(1979, 12, 31, 23, 59, 59), (0 << 9) | (1 << 5) | 1, 0},
+        {"the Unix epoch clamps as well", 0, (0 << 9) | (1 << 5) | 1, 0},
+        {"the last DOS second", utc(2107, 12, 31, 23, 59, 59), dosDate(2107, 12, 31), dosTime(23, 59, 58)},
+        {"after 2107 clamps to 2107-12-31 23:59:58", utc(2110, 5, 1, 12, 0, 0), dosDate(2107, 12, 31),
+         dosTime(23, 59, 58)},
+    };
+    writeHostFile("s.txt", "x");
+    for (const Row& row : rows) {
+        const struct timespec times[2] = {{row.mtime, 0}, {row.mtime, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, "s.txt", times, 0), 0);
+        Handle handle = platform::noHandle;
+        ASSERT_EQ(platform::openFile("S.TXT", OpenMode::read, handle), Status::ok);
+        platform::DosStamp stamp;
+        EXPECT_EQ(platform::getFileStamp(handle, stamp), Status::ok);
+        platform::closeFile(handle);
+        EXPECT_EQ(stamp.date, row.date) << row.description;
+        EXPECT_EQ(stamp.time, row.time) << row.description;
+    }
+}
+
+TEST_F(FileTest, SetFileStampSetsTheModificationTimeFromDosWords) {
+    Handle handle = platform::noHandle;
+    ASSERT_EQ(platform::openFile("S.TXT", OpenMode::createWrite, handle), Status::ok);
+    const platform::DosStamp stamp{dosTime(13, 45, 30), dosDate(1995, 6, 15)};
+    EXPECT_EQ(platform::setFileStamp(handle, stamp), Status::ok);
+    platform::DosStamp back;
+    EXPECT_EQ(platform::getFileStamp(handle, back), Status::ok);
+    platform::closeFile(handle);
+    EXPECT_EQ(back.date, stamp.date);
+    EXPECT_EQ(back.time, stamp.time);
+    struct stat info {};
+    ASSERT_EQ(::stat("S.TXT", &info), 0);
+    EXPECT_EQ(info.st_mtime, utc(1995, 6, 15, 13, 45, 30));
+}
+
+TEST_F(FileTest, GetAttributesTable) {
+    ASSERT_EQ(::mkdir("dir", 0755), 0);
+    ASSERT_EQ(::mkdir(".dotdir", 0755), 0);
+    writeHostFile("file.txt", "x");
+    writeHostFile("ro.txt", "x");
+    ASSERT_EQ(::chmod("ro.txt", 0444), 0);
+    writeHostFile(".hidden", "x");
+    writeHostFile(".hidro", "x");
+    ASSERT_EQ(::chmod(".hidro", 0444), 0);
+    writeHostFile("dir/inner.c", "x");
+    ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+    ASSERT_EQ(::symlink("file.txt", "link"), 0);
+
+    struct Row {
+        const char* dosPath;
+        uint16_t attributes;
+    };
+    const Row rows[] = {
+        {"DIR", 0x10},          {".DOTDIR", 0x10},  {"FILE.TXT", 0x20},    {"file.txt", 0x20},
+        {"RO.TXT", 0x21},       {".HIDDEN", 0x22},  {".HIDRO", 0x23},      {"DIR\\INNER.C", 0x20},
+        {"DIR/INNER.C", 0x20},  {"MISSING", 0x8000}, {"DIR\\MISSING", 0x8000}, {"FIFO", 0x8000},
+        {"LINK", 0x20},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(platform::getAttributes(row.dosPath), row.attributes) << row.dosPath;
+}
+
+TEST_F(FileTest, SetAttributesTogglesOnlyReadOnly) {
+    Umask mask(022);
+    writeHostFile("f.txt", "x");
+    ASSERT_EQ(::chmod("f.txt", 0664), 0);
+    EXPECT_EQ(platform::setAttributes("F.TXT", 0x21), Status::ok);
+    EXPECT_EQ(hostMode("f.txt"), 0444u);
+    EXPECT_EQ(platform::getAttributes("F.TXT"), 0x21);
+
+    EXPECT_EQ(platform::setAttributes("F.TXT", 0x20), Status::ok);
+    EXPECT_EQ(hostMode("f.txt"), 0644u) << "write bits come back as the umask allows";
+    EXPECT_EQ(platform::getAttributes("F.TXT"), 0x20);
+
+    EXPECT_EQ(platform::setAttributes("F.TXT", 0x02 | 0x04 | 0x20), Status::ok);
+    EXPECT_EQ(hostMode("f.txt"), 0644u) << "hidden and system are accepted and ignored";
+    EXPECT_EQ(platform::getAttributes("F.TXT"), 0x20);
+
+    EXPECT_NE(platform::setAttributes("MISSING", 0x01), Status::ok);
+}
+
+TEST_F(FileTest, FreeSpaceOfTheFileSystemHoldingAPath) {
+    writeHostFile("f.txt", "x");
+    struct Row {
+        const char* description;
+        std::string dosPath;
+    };
+    const Row rows[] = {
+        {"a name in the current directory", "F.TXT"},
+        {"a name not yet made", "NEW.ZRV"},
+        {"an absolute path with a drive", "C:" + dir_.path() + "/F.TXT"},
+    };
+    for (const Row& row : rows) {
+        uint64_t bytes = 0;
+        EXPECT_EQ(platform::freeSpace(row.dosPath, bytes), Status::ok) << row.description;
+        EXPECT_GT(bytes, 0u) << row.description;
+    }
+}
+
+TEST_F(FileTest, MakeDirectoryRefusesAnExistingName) {
+    EXPECT_EQ(platform::makeDirectory("SUB"), Status::ok);
+    EXPECT_EQ(platform::getAttributes("SUB"), 0x10);
+    EXPECT_EQ(platform::makeDirectory("SUB"), Status::exists);
+    EXPECT_EQ(platform::makeDirectory("sub"), Status::exists) << "found case-insensitively";
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// The buffered stream layer: reads, writes and seeks mixed on one stream, hand-overs to the
+// raw handle, unbuffered streams and failed writes.
+#include "platform/stream.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/support.h"
+
+namespace {
+
+using platform::OpenMode;
+using platform::Status;
+using platform::Stream;
+using testsupport::readHostFile;
+using testsupport::writeHostFile;
+
+// Bytes that tell their own offset (modulo a prime, so no period matches the buffer size).
+std::string numberedBytes(std::size_t count) {
+    std::string bytes(count, '\0');
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(i % 251);
+    return bytes;
+}
+
+int byteAtOffset(int64_t offset) { return static_cast<int>(offset % 251); }
+
+std::string readString(Stream& stream, std::size_t count) {
+    std::string bytes(count, '\0');
+    bytes.resize(stream.read(bytes.data(), count));
+    return bytes;
+}
+
+long hostSize(const char* path) {
+    struct stat info {};
+    return ::stat(path, &info) == 0 ? static_cast<long>(info.st_size) : -1;
+}
+
+class StreamTest : public testsupport::InTempDir {};
+
+TEST_F(StreamTest, WriteThenReadBackThroughTheSameStream) {
+    Stream stream;
+    ASSERT_EQ(Stream::open("RW.BIN", OpenMode::createReadWrite, stream), Status::ok);
+    ASSERT_TRUE(stream.write("hello world", 11));
+    EXPECT_EQ(stream.tell(), 11);
+    ASSERT_TRUE(stream.seek(0));
+    EXPECT_EQ(readString(stream, 5), "hello");
+    EXPECT_EQ(stream.tell(), 5);
+    ASSERT_TRUE(stream.write("XYZ", 3)) << "a write after reading goes where reading stopped";
+    EXPECT_EQ(stream.tell(), 8);
+    EXPECT_EQ(stream.getByte(), 'r') << "a read after writing continues behind the written bytes";
+    ASSERT_TRUE(stream.seek(0));
+    EXPECT_EQ(readString(stream, 100), "helloXYZrld");
+    EXPECT_EQ(stream.getByte(), -1);
+    EXPECT_FALSE(stream.readFailed()) << "the end of the file is no failure";
+    EXPECT_TRUE(stream.close());
+    EXPECT_EQ(readHostFile("RW.BIN"), "helloXYZrld");
+}
+
+TEST_F(StreamTest, SeeksInsideAndOutsideTheReadAhead) {
+    writeHostFile("n.bin", numberedBytes(3 * Stream::defaultBufferSize));
+    Stream stream;
+    ASSERT_EQ(Stream::open("N.BIN", OpenMode::readWrite, stream), Status::ok);
+    ASSERT_EQ(stream.getByte(), 0);  // fills the read-ahead
+    const int64_t targets[] = {100, 0, 4095, 4096, 9000, 8999, 1, 12287};
+    for (const int64_t target : targets) {
+        ASSERT_TRUE(stream.seek(target)) << target;
+        EXPECT_EQ(stream.tell(), target);
+        EXPECT_EQ(stream.getByte(), byteAtOffset(target)) << "after seek to " << target;
+        EXPECT_EQ(stream.tell(), target + 1);
+    }
+    ASSERT_TRUE(stream.seekBy(-2));
+    EXPECT_EQ(stream.getByte(), byteAtOffset(12286));
+    EXPECT_EQ(stream.getByte(), byteAtOffset(12287));
+    EXPECT_EQ(stream.getByte(), -1);
+
+    // A write at a position inside the read-ahead lands exactly there.
+    ASSERT_TRUE(stream.seek(0));
+    ASSERT_EQ(stream.getByte(), 0);
+    ASSERT_TRUE(stream.seek(2000));
+    ASSERT_TRUE(stream.putByte('!'));
+    EXPECT_EQ(stream.getByte(), byteAtOffset(2001));
+    EXPECT_EQ(stream.size(), 3 * static_cast<int64_t>(Stream::defaultBufferSize));
+    EXPECT_EQ(stream.tell(), 2002) << "size keeps the position";
+    ASSERT_TRUE(stream.close());
+    std::string expected = numberedBytes(3 * Stream::defaultBufferSize);
+    expected[2000] = '!';
+    EXPECT_EQ(readHostFile("n.bin"), expected);
+}
+
+TEST_F(StreamTest, ManyPutBytesAndLargeWritesArriveInOrder) {
+    Stream stream;
+    ASSERT_EQ(Stream::open("P.BIN", OpenMode::createWrite, stream), Status::ok);
+    const std::string bytes = numberedBytes(10000);
+    for (std::size_t i = 0; i < 5000; ++i) ASSERT_TRUE(stream.putByte(static_cast<uint8_t>(bytes[i])));
+    ASSERT_TRUE(stream.write(bytes.data() + 5000, 5000)) << "larger than the buffer, after pending bytes";
+    EXPECT_EQ(stream.tell(), 10000);
+    ASSERT_TRUE(stream.close());
+    EXPECT_EQ(readHostFile("P.BIN"), bytes);
+}
+
+TEST_F(StreamTest, SyncFileHandsThePositionToTheHandleAndReseatTakesItBack) {
+    Stream stream;
+    ASSERT_EQ(Stream::open("H.BIN", OpenMode::createReadWrite, stream), Status::ok);
+    ASSERT_TRUE(stream.write("abc", 3));
+    ASSERT_TRUE(stream.syncFile());
+    std::size_t written = 0;
+    ASSERT_EQ(platform::writeFile(stream.handle(), "def", 3, written), Status::ok);
+    stream.reseat();
+    EXPECT_EQ(stream.tell(), 6);
+    ASSERT_TRUE(stream.write("g", 1));
+    ASSERT_TRUE(stream.flush());
+    EXPECT_EQ(readHostFile("H.BIN"), "abcdefg");
+
+    // Reading: the read-ahead is dropped, the handle stands at the logical position.
+    ASSERT_TRUE(stream.seek(1));
+    ASSERT_EQ(stream.getByte(), 'b');
+    ASSERT_TRUE(stream.syncFile());
+    char raw[2] = {};
+    ASSERT_EQ(platform::readFile(stream.handle(), raw, 2), 2);
+    EXPECT_EQ(std::string(raw, 2), "cd");
+    stream.reseat();
+    EXPECT_EQ(stream.tell(), 4);
+    EXPECT_EQ(stream.getByte(), 'e');
+}
+
+TEST_F(StreamTest, WithoutABufferEveryWriteGoesOutAtOnce) {
+    Stream stream;
+    ASSERT_EQ(Stream::open("U.BIN", OpenMode::createReadWrite, stream), Status::ok);
+    stream.setBufferSize(0);
+    ASSERT_TRUE(stream.write("ab", 2));
+    EXPECT_EQ(hostSize("U.BIN"), 2);
+    ASSERT_TRUE(stream.putByte('c'));
+    EXPECT_EQ(hostSize("U.BIN"), 3);
+    ASSERT_TRUE(stream.seek(1));
+    EXPECT_EQ(stream.getByte(), 'b');
+    EXPECT_EQ(readString(stream, 10), "c");
+}
+
+TEST_F(StreamTest, ChangingTheBufferKeepsTheLogicalPosition) {
+    writeHostFile("n.bin", numberedBytes(10000));
+    Stream stream;
+    ASSERT_EQ(Stream::open("N.BIN", OpenMode::read, stream), Status::ok);
+    ASSERT_EQ(stream.getByte(), 0);
+    ASSERT_EQ(stream.getByte(), 1);
+    stream.setBufferSize(0);
+    EXPECT_EQ(stream.tell(), 2);
+    EXPECT_EQ(stream.getByte(), 2) << "the dropped read-ahead is read again";
+    stream.setBufferSize(Stream::defaultBufferSize);
+    EXPECT_EQ(stream.tell(), 3);
+    EXPECT_EQ(stream.getByte(), 3);
+
+    Stream out;
+    ASSERT_EQ(Stream::open("W.BIN", OpenMode::createWrite, out), Status::ok);
+    ASSERT_TRUE(out.write("pending", 7));
+    out.setBufferSize(16);
+    ASSERT_TRUE(out.write("!", 1));
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(readHostFile("W.BIN"), "pending!");
+}
+
+TEST_F(StreamTest, AFailedWriteIsReportedThroughWriteStatus) {
+    Stream full;
+    ASSERT_EQ(Stream::open("/dev/full", OpenMode::readWrite, full), Status::ok);
+    EXPECT_TRUE(full.write("abc", 3)) << "buffered: nothing has gone out yet";
+    EXPECT_FALSE(full.flush());
+    EXPECT_EQ(full.writeStatus(), Status::diskFull);
+
+    Stream unbuffered;
+    ASSERT_EQ(Stream::open("/dev/full", OpenMode::readWrite, unbuffered), Status::ok);
+    unbuffered.setBufferSize(0);
+    EXPECT_FALSE(unbuffered.write("abc", 3));
+    EXPECT_EQ(unbuffered.writeStatus(), Status::diskFull);
+
+    Stream closing;
+    ASSERT_EQ(Stream::open("/dev/full", OpenMode::readWrite, closing), Status::ok);
+    ASSERT_TRUE(closing.putByte('x'));
+    EXPECT_FALSE(closing.close()) << "close flushes and tells the flush failed";
+    EXPECT_EQ(closing.writeStatus(), Status::diskFull);
+}
+
+TEST_F(StreamTest, AFailedReadIsToldApartFromTheEnd) {
+    Stream stream;
+    ASSERT_EQ(Stream::open("W.BIN", OpenMode::createWrite, stream), Status::ok);
+    EXPECT_EQ(stream.getByte(), -1);
+    EXPECT_TRUE(stream.readFailed()) << "the handle is open for writing only";
+}
+
+TEST_F(StreamTest, OpenFailureLeavesTheStreamAsItWas) {
+    writeHostFile("a.txt", "A");
+    Stream stream;
+    ASSERT_EQ(Stream::open("A.TXT", OpenMode::read, stream), Status::ok);
+    EXPECT_EQ(Stream::open("MISSING", OpenMode::read, stream), Status::notFound);
+    ASSERT_TRUE(stream.isOpen());
+    EXPECT_EQ(stream.getByte(), 'A');
+}
+
+}  // namespace
