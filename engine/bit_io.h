@@ -1,0 +1,119 @@
+// The bit writer of the freeze encoder and the bit reader of the melt decoder. Both pack bits
+// most significant first; the packed data is the plain concatenation of all codes, the last
+// byte completed with zero bits.
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+
+#include "engine/engine_io.h"
+#include "platform/stream.h"
+
+// Writes to EngineIo.output and counts EngineIo.packedSize. The waiting bits sit right-aligned
+// in a 64-bit word; a byte goes out as soon as it is complete, so at most 7 bits wait between
+// calls.
+class BitWriter {
+public:
+    void reset() {
+        pending_ = 0;
+        count_ = 0;
+    }
+
+    // Appends the top n bits (1 <= n <= 16) of code, whose lower 16 - n bits are zero.
+    void putBits(int n, uint16_t code) {
+        assert(n >= 1 && n <= 16);
+        assert((code & ((1u << (16 - n)) - 1)) == 0);
+        putValue(n, code >> (16 - n));
+    }
+
+    // Appends the low n bits (1 <= n <= 25) of value, first the most significant of them.
+    void putValue(int n, uint32_t value) {
+        assert(n >= 1 && n <= 25 && count_ < 8);
+        pending_ = (pending_ << n) | value;
+        count_ += n;
+        while (count_ >= 8) {
+            count_ -= 8;
+            emit(static_cast<uint8_t>(pending_ >> count_));
+        }
+    }
+
+    // Writes the last partial byte, its free bits zero.
+    void flushBits() {
+        if (count_ > 0) emit(static_cast<uint8_t>(pending_ << (8 - count_)));
+        count_ = 0;
+        pending_ = 0;
+    }
+
+    int waitingBits() const { return count_; }
+
+private:
+    static void emit(uint8_t b) {
+        if (!EngineIo.output->putByte(b)) failWrite();
+        ++EngineIo.packedSize;
+    }
+    [[noreturn]] static void failWrite();
+
+    uint64_t pending_ = 0;
+    int count_ = 0;
+};
+
+// Reads EngineIo.input, without CRC or ticks. The word holds count valid bits left-aligned.
+// Its two refills decide what a read past the end of the file sees: 0xFF bytes when the word
+// was empty (refill16), 0x00 bytes when it is topped up (refill8). Damaged members therefore
+// decode the same way every time, and the CRC check reports them.
+class BitReader {
+public:
+    void reset() {
+        word_ = 0;
+        count_ = 0;
+    }
+
+    // The next bit of a Huffman code. An emptied word is refilled at once, even after the
+    // last bit of a symbol.
+    int readSymbolBit(platform::Stream& in) {
+        if (count_ == 0) refill16(in);
+        const int bit = word_ >> 15;
+        word_ = static_cast<uint16_t>(word_ << 1);
+        if (--count_ == 0) refill16(in);
+        return bit;
+    }
+
+    // The next n bits (1 <= n <= 8) as a number, the first bit most significant.
+    int readBits(platform::Stream& in, int n) {
+        assert(n >= 1 && n <= 8);
+        if (count_ <= 8) refill8(in);
+        const int value = word_ >> (16 - n);
+        word_ = static_cast<uint16_t>(word_ << n);
+        count_ -= n;
+        return value;
+    }
+
+    int readSymbolBit() { return readSymbolBit(*EngineIo.input); }
+    int readBits(int n) { return readBits(*EngineIo.input, n); }
+
+    int validBits() const { return count_; }
+
+private:
+    void refill16(platform::Stream& in) {
+        const int high = in.getByte();
+        const int low = in.getByte();
+        word_ = static_cast<uint16_t>(((high < 0 ? 0xFF : high) << 8) | (low < 0 ? 0xFF : low));
+        count_ = 16;
+    }
+    void refill8(platform::Stream& in) {
+        const int b = in.getByte();
+        word_ = static_cast<uint16_t>(word_ | ((b < 0 ? 0 : b) << (8 - count_)));
+        count_ += 8;
+    }
+
+    uint16_t word_ = 0;
+    int count_ = 0;
+};
+
+// The one bit buffer of the engine: the writer while freezing, the reader while melting.
+extern BitWriter bitWriter;
+extern BitReader bitReader;
+
+// The bit writer of the engine, called as the coders call it.
+inline void putBits(int n, uint16_t code) { bitWriter.putBits(n, code); }
+inline void flushBits() { bitWriter.flushBits(); }

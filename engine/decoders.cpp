@@ -1,0 +1,111 @@
+#include "engine/decoders.h"
+
+#include <cstring>
+
+#include "engine/bit_io.h"
+#include "engine/engine_io.h"
+#include "engine/engine_io_internal.h"
+#include "engine/huffman.h"
+
+// Zero at program start; the 59 bytes behind the window keep what the last frozen member
+// left (fillInitialWindow does not touch them).
+uint8_t SlidingWindow[WindowSize + 59];
+
+namespace {
+
+constexpr unsigned windowMask = WindowSize - 1;
+
+// Copies a match byte by byte: a distance shorter than the length repeats the latest bytes.
+inline void copyMatch(unsigned from, unsigned& r, int length) {
+    uint8_t* const window = SlidingWindow;
+    for (int n = 0; n < length; ++n) {
+        const uint8_t b = window[from];
+        window[r] = b;
+        putOutputByte(b);
+        from = (from + 1) & windowMask;
+        r = (r + 1) & windowMask;
+    }
+}
+
+inline void putLiteral(uint8_t b, unsigned& r) {
+    SlidingWindow[r] = b;
+    putOutputByte(b);
+    r = (r + 1) & windowMask;
+}
+
+// An "-lz5-" byte; past the end of the archive 0xFF.
+inline uint8_t readPackedByte(platform::Stream& in) {
+    const int b = in.getByte();
+    return static_cast<uint8_t>(b < 0 ? 0xFF : b);
+}
+
+}  // namespace
+
+void fillInitialWindow() {
+    uint8_t* const window = SlidingWindow;
+    for (int v = 0; v < 256; ++v) std::memset(window + 13 * v, v, 13);
+    for (int v = 0; v < 256; ++v) {
+        window[3328 + v] = static_cast<uint8_t>(v);
+        window[3584 + v] = static_cast<uint8_t>(255 - v);
+    }
+    std::memset(window + 3840, 0x00, 128);
+    std::memset(window + 3968, 0x20, 128);
+}
+
+void meltMember() {
+    if (EngineIo.remaining == 0) {
+        finishOutput();
+        return;
+    }
+    resetHuffman();
+    fillInitialWindow();
+    platform::Stream& in = *EngineIo.input;
+    BitReader reader = bitReader;
+    int64_t remaining = EngineIo.remaining;
+    unsigned r = FreezeStart;
+    do {
+        const int sym = decodeSymbolFrom(reader, in);
+        if (sym < 256) {
+            putLiteral(static_cast<uint8_t>(sym), r);
+            --remaining;
+        } else {
+            const unsigned distance = static_cast<unsigned>(decodePositionFrom(reader, in)) + 1;
+            const int length = sym - MatchSymbolBase;
+            remaining -= length;
+            copyMatch((r - distance) & windowMask, r, length);
+        }
+    } while (remaining > 0);
+    EngineIo.remaining = remaining;
+    bitReader = reader;
+    finishOutput();
+}
+
+void unpackLz5Member() {
+    if (EngineIo.remaining == 0) {
+        finishOutput();
+        return;
+    }
+    fillInitialWindow();
+    platform::Stream& in = *EngineIo.input;
+    int64_t remaining = EngineIo.remaining;
+    unsigned r = Lz5Start;
+    unsigned flags = 0;  // the flag byte's bits not yet used, above a 1 that marks their end
+    do {
+        if (flags <= 1) flags = 0x100u | readPackedByte(in);
+        const uint8_t a = readPackedByte(in);
+        const bool literal = flags & 1;
+        flags >>= 1;
+        if (literal) {
+            putLiteral(a, r);
+            --remaining;
+        } else {
+            const uint8_t b = readPackedByte(in);
+            const unsigned from = a | (b >> 4u) << 8;
+            const int length = (b & 0x0F) + 3;
+            remaining -= length;
+            copyMatch(from, r, length);
+        }
+    } while (remaining > 0);
+    EngineIo.remaining = remaining;
+    finishOutput();
+}

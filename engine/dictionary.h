@@ -1,0 +1,40 @@
+// The LZSS dictionary of the freeze encoder: every window position in one of 32768 binary
+// search trees keyed by its first three bytes; the longest match is found while inserting.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr int MaxMatch = 60;
+inline constexpr int MinMatch = 3;
+inline constexpr uint16_t NilNode = 4096;     // the empty link
+inline constexpr uint16_t RootMarker = 0xFFFF;  // parent of a tree's root
+inline constexpr int RootTableSize = 32768;
+
+// Strings of one tree share their key and so their first byte; they are ordered by bytes
+// 1..59 as unsigned bytes. Entry NilNode of each array takes harmless writes through an empty
+// link and is never read.
+struct DictionaryRecord {
+    uint16_t leftChild[NilNode + 1];
+    uint16_t rightChild[NilNode + 1];
+    uint16_t parent[NilNode + 1];    // NilNode when in no tree, RootMarker for a root
+    uint16_t rootSlot[NilNode + 1];  // for a root: its RootTable entry
+    uint16_t* RootTable = nullptr;   // 32768 roots, held only while a member is frozen
+    uint16_t matchLength = 0;        // 0, or 3..60, left by insertAndFindMatch
+    uint16_t matchPosition = 0;      // distance back minus 1, when matchLength >= 3
+};
+extern DictionaryRecord Dictionary;
+
+// Requests RootTable (FatalError 15 when it cannot be had) and empties every tree.
+void resetDictionary();
+void releaseDictionary();
+// Puts position r into its tree without looking for a match.
+void insertString(int r);
+// Puts position r into its tree and sets matchLength and matchPosition.
+void insertAndFindMatch(int r);
+// Takes position p out of its tree; nothing when it is in none.
+void deleteString(int p);
+
+// Where RootTable's memory comes from; nullptr means none is to be had. Tests replace it.
+using RootTableSource = uint16_t* (*)();
+extern RootTableSource requestRootTable;

@@ -1,0 +1,132 @@
+#include "engine/huffman.h"
+
+AdaptiveHuffmanRecord AdaptiveHuffman;
+
+void resetHuffman() {
+    AdaptiveHuffmanRecord& h = AdaptiveHuffman;
+    for (int i = 0; i < SymbolCount; ++i) {
+        h.freq[i] = 1;
+        h.childNode[i] = static_cast<uint16_t>(NodeCount + i);
+        h.parentNode[NodeCount + i] = static_cast<uint16_t>(i);
+    }
+    for (int i = 0, j = SymbolCount; j < NodeCount; i += 2, ++j) {
+        h.freq[j] = static_cast<uint16_t>(h.freq[i] + h.freq[i + 1]);
+        h.childNode[j] = static_cast<uint16_t>(i);
+        h.parentNode[i] = h.parentNode[i + 1] = static_cast<uint16_t>(j);
+    }
+    h.freq[NodeCount] = 0xFFFF;
+    h.parentNode[RootNode] = 0;
+    bitWriter.reset();
+    bitReader.reset();
+}
+
+void rebuildTree() {
+    AdaptiveHuffmanRecord& h = AdaptiveHuffman;
+    // The leaves, halved (an odd weight rounds up), keep their relative order in 0..313.
+    int j = 0;
+    for (int i = 0; i < NodeCount; ++i) {
+        if (h.childNode[i] >= NodeCount) {
+            h.freq[j] = static_cast<uint16_t>((h.freq[i] + 1) / 2);
+            h.childNode[j] = h.childNode[i];
+            ++j;
+        }
+    }
+    // Each pair in turn gets a parent, placed after every node of equal or smaller weight.
+    for (int i = 0, node = SymbolCount; node < NodeCount; i += 2, ++node) {
+        const uint16_t f = static_cast<uint16_t>(h.freq[i] + h.freq[i + 1]);
+        int k = node - 1;
+        while (f < h.freq[k]) --k;
+        ++k;
+        for (int m = node; m > k; --m) {
+            h.freq[m] = h.freq[m - 1];
+            h.childNode[m] = h.childNode[m - 1];
+        }
+        h.freq[k] = f;
+        h.childNode[k] = static_cast<uint16_t>(i);
+    }
+    for (int i = 0; i < NodeCount; ++i) {
+        const int k = h.childNode[i];
+        if (k >= NodeCount) {
+            h.parentNode[k] = static_cast<uint16_t>(i);
+        } else {
+            h.parentNode[k] = h.parentNode[k + 1] = static_cast<uint16_t>(i);
+        }
+    }
+}
+
+void updateModel(int sym) {
+    AdaptiveHuffmanRecord& h = AdaptiveHuffman;
+    if (h.freq[RootNode] >= MaxFreq) rebuildTree();
+    unsigned p = h.parentNode[NodeCount + sym];
+    do {
+        const uint16_t k = static_cast<uint16_t>(h.freq[p] + 1);
+        h.freq[p] = k;
+        if (k > h.freq[p + 1]) {
+            // The order is broken: swap this node with the last one still lighter than k
+            // (all between weigh k - 1). freq[627] = 0xFFFF ends the search.
+            unsigned l = p + 2;
+            while (k > h.freq[l]) ++l;
+            --l;
+            h.freq[p] = h.freq[l];
+            h.freq[l] = k;
+            const unsigned i = h.childNode[p];
+            h.parentNode[i] = static_cast<uint16_t>(l);
+            if (i < NodeCount) h.parentNode[i + 1] = static_cast<uint16_t>(l);
+            const unsigned j = h.childNode[l];
+            h.childNode[l] = static_cast<uint16_t>(i);
+            h.parentNode[j] = static_cast<uint16_t>(p);
+            if (j < NodeCount) h.parentNode[j + 1] = static_cast<uint16_t>(p);
+            h.childNode[p] = static_cast<uint16_t>(j);
+            p = l;
+        }
+        p = h.parentNode[p];
+    } while (p != 0);
+}
+
+bool huffmanTreeIsSound() {
+    const AdaptiveHuffmanRecord& h = AdaptiveHuffman;
+    if (h.freq[NodeCount] != 0xFFFF || h.parentNode[RootNode] != 0) return false;
+    for (int p = 0; p < RootNode; ++p) {
+        if (h.freq[p] > h.freq[p + 1]) return false;
+        if (h.parentNode[p] <= p || h.parentNode[p] > RootNode) return false;
+    }
+    int leaves = 0;
+    for (int p = 0; p < NodeCount; ++p) {
+        const int c = h.childNode[p];
+        if (c >= NodeCount) {
+            if (c >= NodeCount + SymbolCount || h.parentNode[c] != p) return false;
+            ++leaves;
+            continue;
+        }
+        if (c % 2 != 0 || c >= p || h.parentNode[c] != p || h.parentNode[c + 1] != p) return false;
+        if (h.freq[p] != static_cast<uint16_t>(h.freq[c] + h.freq[c + 1])) return false;
+    }
+    return leaves == SymbolCount;
+}
+
+void encodeSymbol(int sym) {
+    const AdaptiveHuffmanRecord& h = AdaptiveHuffman;
+    // Walking up from the leaf gives the code's bits last first.
+    uint32_t code = 0;
+    int length = 0;
+    unsigned p = h.parentNode[NodeCount + sym];
+    do {
+        code |= (p & 1u) << length;
+        ++length;
+        p = h.parentNode[p];
+    } while (p != RootNode);
+    // The weight limit keeps trees shallower than 25 levels, so one call takes any code.
+    bitWriter.putValue(length, code);
+    updateModel(sym);
+}
+
+void encodePosition(int position) {
+    const int u = position >> 6;
+    const int length = posCodeLength[u];
+    const uint32_t high = posCode[u] >> (8 - length);
+    bitWriter.putValue(length + 6, (high << 6) | (position & 63));
+}
+
+int decodeSymbol() { return decodeSymbolFrom(bitReader, *EngineIo.input); }
+
+int decodePosition() { return decodePositionFrom(bitReader, *EngineIo.input); }

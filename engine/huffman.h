@@ -1,0 +1,92 @@
+// The adaptive Huffman code of literals and match lengths, and the fixed code of match
+// positions, with their encoders (through bitWriter) and decoders (through a BitReader).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/bit_io.h"
+
+inline constexpr int SymbolCount = 314;  // 0..255 literal bytes, 256..313 match lengths 3..60
+inline constexpr int NodeCount = 627;    // 2 * SymbolCount - 1
+inline constexpr int RootNode = 626;
+inline constexpr uint16_t MaxFreq = 0x8000;  // a root this heavy is halved before the next update
+inline constexpr int MatchSymbolBase = 253;  // symbol = match length + 253
+
+// The code tree in three flat arrays. Invariants (checked by huffmanTreeIsSound):
+//  - freq never decreases from position 0 to position 626;
+//  - the children of an internal node sit at an even position and the odd one after it;
+//  - a node's parent sits at a higher position than the node.
+struct AdaptiveHuffmanRecord {
+    uint16_t freq[NodeCount + 1];  // freq[627] = 0xFFFF stops the upward search of an update
+    // 0..626: parent of the node at each position (parentNode[626] = 0 ends upward walks);
+    // 627 + s: position of the leaf of symbol s.
+    uint16_t parentNode[NodeCount + SymbolCount];
+    // Internal node: position of its first child. Leaf: 627 + its symbol.
+    uint16_t childNode[NodeCount];
+};
+extern AdaptiveHuffmanRecord AdaptiveHuffman;
+
+// The start state of every "-zv1-" member; also empties the bit writer and the bit reader.
+void resetHuffman();
+void updateModel(int sym);
+void rebuildTree();
+bool huffmanTreeIsSound();
+
+void encodeSymbol(int sym);
+void encodePosition(int position);
+int decodeSymbol();
+int decodePosition();
+
+// The position code: the upper 6 bits u of a 12-bit position take 3 to 8 code bits, the lower 6
+// bits follow as they are. Codes are assigned in increasing order of u, each the previous plus
+// 2 ** (8 - length of the previous), so they are left-aligned prefixes of one byte.
+struct PositionCodeTables {
+    uint8_t codeLength[64];
+    uint8_t code[64];          // left-aligned in 8 bits
+    uint8_t highOfByte[256];   // the u whose code begins the byte
+    uint8_t lengthOfByte[256]; // that u's code length
+};
+
+constexpr int positionCodeLengthOf(int u) {
+    return u < 1 ? 3 : u < 4 ? 4 : u < 12 ? 5 : u < 24 ? 6 : u < 48 ? 7 : 8;
+}
+
+constexpr PositionCodeTables makePositionCodeTables() {
+    PositionCodeTables t {};
+    int code = 0;
+    for (int u = 0; u < 64; ++u) {
+        const int length = positionCodeLengthOf(u);
+        t.codeLength[u] = static_cast<uint8_t>(length);
+        t.code[u] = static_cast<uint8_t>(code);
+        for (int b = code; b < code + (1 << (8 - length)); ++b) {
+            t.highOfByte[b] = static_cast<uint8_t>(u);
+            t.lengthOfByte[b] = static_cast<uint8_t>(length);
+        }
+        code += 1 << (8 - length);
+    }
+    return t;
+}
+
+inline constexpr PositionCodeTables positionCodeTables = makePositionCodeTables();
+inline constexpr const auto& posCodeLength = positionCodeTables.codeLength;
+inline constexpr const auto& posCode = positionCodeTables.code;
+inline constexpr const auto& posHighOfByte = positionCodeTables.highOfByte;
+inline constexpr const auto& posLengthOfByte = positionCodeTables.lengthOfByte;
+
+// Decoding with a caller's reader, so a decoder can keep the bit buffer in a local.
+inline int decodeSymbolFrom(BitReader& reader, platform::Stream& in) {
+    const uint16_t* const child = AdaptiveHuffman.childNode;
+    unsigned p = child[RootNode];
+    while (p < NodeCount) p = child[p + reader.readSymbolBit(in)];
+    const int sym = static_cast<int>(p) - NodeCount;
+    updateModel(sym);
+    return sym;
+}
+
+inline int decodePositionFrom(BitReader& reader, platform::Stream& in) {
+    const int first = reader.readBits(in, 8);
+    const int high = posHighOfByte[first];
+    const int more = posLengthOfByte[first] - 2;  // 1..6 bits still belong to the low part
+    const int low = (first << more) + reader.readBits(in, more);
+    return high * 64 + (low & 63);
+}

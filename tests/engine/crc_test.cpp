@@ -1,0 +1,73 @@
+// CRC-16/ARC: the table and the published check values.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/crc.h"
+#include "engine/engine_io.h"
+#include "tests/engine/engine_test_support.h"
+
+namespace {
+
+using enginetest::Bytes;
+
+TEST(Crc, TableHoldsEachByteAfterEightReflectedSteps) {
+    buildCrcTable();
+    EXPECT_EQ(crcTable[0], 0x0000);
+    EXPECT_EQ(crcTable[1], 0xC0C1);
+    EXPECT_EQ(crcTable[0x80], 0xA001);
+    EXPECT_EQ(crcTable[255], 0x4040);
+    // Each entry is the CRC of its one byte.
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(crcTable[i], reference::crc16(Bytes{static_cast<uint8_t>(i)})) << i;
+}
+
+TEST(Crc, KnownValues) {
+    buildCrcTable();
+    struct Case {
+        std::string text;
+        uint16_t crc;
+    } const cases[] = {
+        {"", 0x0000},
+        {"123456789", 0xBB3D},
+        {"abc", 0x9738},
+        {"a", 0xE8C1},
+        {"aaaaaaaaaa", 0x2853},
+        {"abcabcabcabcabc", 0xAD9B},
+        {std::string(200, ' '), 0xDB56},
+    };
+    for (const Case& c : cases) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(c.text.data());
+        EXPECT_EQ(crcUpdate(0, bytes, c.text.size()), c.crc) << '"' << c.text << '"';
+        EXPECT_EQ(reference::crc16(Bytes(bytes, bytes + c.text.size())), c.crc) << '"' << c.text << '"';
+    }
+}
+
+TEST(Crc, UpdateContinuesAcrossPieces) {
+    buildCrcTable();
+    const Bytes data = enginetest::randomBytes(1000, 7);
+    const uint16_t whole = crcUpdate(0, data.data(), data.size());
+    const uint16_t split = crcUpdate(crcUpdate(0, data.data(), 333), data.data() + 333, 667);
+    EXPECT_EQ(whole, split);
+    EXPECT_EQ(whole, reference::crc16(data));
+}
+
+class CrcBlock : public enginetest::EngineTest {};
+
+TEST_F(CrcBlock, TicksOnceAndAddsTheBytes) {
+    ProgressMeter.nextMark = 0;
+    ProgressMeter.blockCount = 1;
+    const uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    crcBlock(digits, sizeof digits);
+    EXPECT_EQ(EngineIo.crc, 0xBB3D);
+    EXPECT_EQ(ProgressMeter.blocksDone, 1u);
+    EXPECT_EQ(enginetest::capturedMarks.size(), 1u);
+}
+
+TEST_F(CrcBlock, NoBytesNoTick) {
+    EngineIo.crc = 0x1234;
+    crcBlock(nullptr, 0);
+    EXPECT_EQ(EngineIo.crc, 0x1234);
+    EXPECT_EQ(ProgressMeter.blocksDone, 0u);
+}
+
+}  // namespace

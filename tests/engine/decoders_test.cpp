@@ -1,0 +1,169 @@
+// The decoders: the initial window, the "-zv1-" and "-lz5-" vectors, empty members, and damaged
+// or cut-off packed data, which must decode exactly as the plain decoder does (never crash) and
+// show up only in the CRC.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "driver/records.h"
+#include "engine/decoders.h"
+#include "engine/engine_io.h"
+#include "engine/freeze.h"
+#include "tests/engine/engine_test_support.h"
+
+namespace {
+
+using enginetest::Bytes;
+using enginetest::decodeBytes;
+using enginetest::hexBytes;
+using enginetest::Method;
+
+TEST(InitialWindow, HasItsFixedContents) {
+    fillInitialWindow();
+    for (int i = 0; i < 3328; ++i) ASSERT_EQ(SlidingWindow[i], i / 13) << i;
+    for (int i = 0; i < 256; ++i) {
+        ASSERT_EQ(SlidingWindow[3328 + i], i);
+        ASSERT_EQ(SlidingWindow[3584 + i], 255 - i);
+    }
+    for (int i = 3840; i < 3968; ++i) ASSERT_EQ(SlidingWindow[i], 0x00) << i;
+    for (int i = 3968; i < 4096; ++i) ASSERT_EQ(SlidingWindow[i], 0x20) << i;
+}
+
+TEST(InitialWindow, LeavesTheBytesBehindTheWindowAlone) {
+    for (int i = 0; i < 59; ++i) SlidingWindow[WindowSize + i] = static_cast<uint8_t>(0xA0 + i);
+    fillInitialWindow();
+    for (int i = 0; i < 59; ++i) EXPECT_EQ(SlidingWindow[WindowSize + i], 0xA0 + i);
+}
+
+class Decoders : public enginetest::EngineTest {};
+
+TEST_F(Decoders, KnownMembers) {
+    struct Case {
+        const char* what;
+        Method method;
+        std::string packed;
+        uint32_t size;
+        Bytes output;
+    } const cases[] = {
+        {"lz5 match at 3968 of length 3: spaces", Method::lz5, "00 80 F0", 3, Bytes(3, 0x20)},
+        {"lz5 match at 0 of length 3: zeros", Method::lz5, "00 00 00", 3, Bytes(3, 0x00)},
+        {"lz5 one literal", Method::lz5, "01 41", 1, {0x41}},
+        {"lz5 three literals and a match over them", Method::lz5, "07 61 62 63 EE F3", 9,
+         hexBytes("61 62 63 61 62 63 61 62 63")},
+        {"lz5 cut off: flag and bytes read as 0xFF", Method::lz5, "", 5, Bytes(5, 0xFF)},
+        {"lz5 empty member", Method::lz5, "", 0, {}},
+        {"zv1 first match copies the space at 4035", Method::melt, "93 00 00", 10, Bytes(10, 0x20)},
+        {"zv1 literal then a match at distance 1", Method::melt, "F6 C7 00 00", 6, Bytes(6, 0x61)},
+        {"zv1 three literals", Method::melt, "F6 FB BD E0", 3, hexBytes("61 62 63")},
+        {"zv1 ten a", Method::melt, "F6 C9 00 00", 10, Bytes(10, 0x61)},
+        {"zv1 empty member", Method::melt, "", 0, {}},
+    };
+    for (const Case& c : cases) {
+        const enginetest::DecodeResult result = decodeBytes(c.method, hexBytes(c.packed), c.size);
+        EXPECT_EQ(enginetest::hexOf(result.output), enginetest::hexOf(c.output)) << c.what;
+        EXPECT_EQ(result.crc, reference::crc16(c.output)) << c.what;
+        EXPECT_EQ(result.remaining, 0) << c.what;
+    }
+    EXPECT_EQ(decodeBytes(Method::melt, hexBytes("F6 FB BD E0"), 3).crc, 0x9738);
+}
+
+TEST_F(Decoders, EmptyMemberReadsNothing) {
+    for (Method method : {Method::melt, Method::lz5}) {
+        platform::Stream in, out;
+        enginetest::openScratch("empty-in", hexBytes("12 34 56"), in);
+        enginetest::openScratch("empty-out", {}, out);
+        EngineIo.input = &in;
+        EngineIo.output = &out;
+        EngineIo.remaining = 0;
+        ProgressMeter = {0, 0, 0};
+        method == Method::melt ? meltMember() : unpackLz5Member();
+        EXPECT_EQ(in.tell(), 0);
+        EXPECT_EQ(in.getByte(), 0x12);
+        EXPECT_EQ(EngineIo.crc, 0);
+        EXPECT_EQ(ProgressMeter.blocksDone, 0u);
+        ASSERT_TRUE(out.close());
+        EXPECT_TRUE(enginetest::readWholeFile(enginetest::scratchPath("empty-out")).empty());
+    }
+}
+
+TEST_F(Decoders, TicksOncePer4096BytesProduced) {
+    const Bytes data = enginetest::textLike(3 * 4096 + 5, 4);
+    const Bytes packed = reference::freeze(*std::make_unique<reference::CoderState>(), data).packed;
+    ProgressMeter = {0, neverMark, 4};
+    EXPECT_EQ(decodeBytes(Method::melt, packed, static_cast<uint32_t>(data.size())).output, data);
+    EXPECT_EQ(ProgressMeter.blocksDone, 4u);
+}
+
+TEST_F(Decoders, TestOnlyProducesTheCrcAndWritesNothing) {
+    const Bytes data = enginetest::textLike(10000, 5);
+    reference::CoderState state;
+    const reference::Frozen frozen = reference::freeze(state, data);
+    CommandLine.testOnly = 1;
+    const enginetest::DecodeResult result = decodeBytes(Method::melt, frozen.packed, 10000);
+    EXPECT_TRUE(result.output.empty());
+    EXPECT_EQ(result.crc, frozen.crc);
+}
+
+// Damage of every kind decodes to the same bytes as the plain decoder gives: a match that runs
+// past the size is finished, the fill bits past the end are the same, and only the CRC tells.
+TEST_F(Decoders, DamagedAndCutOffDataDecodeLikeThePlainDecoder) {
+    const Bytes original = enginetest::textLike(20000, 21);
+    reference::CoderState state;
+    const reference::Frozen frozen = reference::freeze(state, original);
+    const Bytes& good = frozen.packed;
+    auto flipped = [&](std::size_t at, uint8_t mask) {
+        Bytes b = good;
+        b[at] ^= mask;
+        return b;
+    };
+    auto cut = [&](std::size_t n) { return Bytes(good.begin(), good.begin() + n); };
+    struct Case {
+        const char* what;
+        Bytes packed;
+        uint32_t size;
+    } const cases[] = {
+        {"cut to half", cut(good.size() / 2), 20000},
+        {"cut by one byte", cut(good.size() - 1), 20000},
+        {"cut by two bytes", cut(good.size() - 2), 20000},
+        {"only the first byte", cut(1), 20000},
+        {"nothing at all", {}, 20000},
+        {"first bit flipped", flipped(0, 0x80), 20000},
+        {"a bit flipped in the middle", flipped(good.size() / 2, 0x10), 20000},
+        {"last byte flipped", flipped(good.size() - 1, 0xFF), 20000},
+        {"size larger than the data", good, 40000},
+        {"size smaller than the data", good, 7777},
+        {"all zero bytes", Bytes(3000, 0x00), 50000},
+        {"all 0xFF bytes", Bytes(3000, 0xFF), 50000},
+        {"random bytes", enginetest::randomBytes(5000, 99), 60000},
+    };
+    for (const Case& c : cases) {
+        const Bytes expected = reference::melt(c.packed, c.size);
+        const enginetest::DecodeResult result = decodeBytes(Method::melt, c.packed, c.size);
+        EXPECT_EQ(result.output, expected) << c.what;
+        EXPECT_LE(result.output.size(), c.size + 59u) << c.what;
+        EXPECT_GE(result.output.size(), c.size) << c.what;
+        EXPECT_EQ(result.crc, reference::crc16(expected)) << c.what;
+        if (c.size == original.size()) {
+            EXPECT_NE(result.crc, frozen.crc) << c.what;
+        }
+    }
+    for (const Case& c : cases) {
+        const Bytes expected = reference::unpackLz5(c.packed, c.size);
+        const enginetest::DecodeResult result = decodeBytes(Method::lz5, c.packed, c.size);
+        EXPECT_EQ(result.output, expected) << "lz5 " << c.what;
+        EXPECT_LE(result.output.size(), c.size + 17u) << c.what;
+        EXPECT_EQ(result.crc, reference::crc16(expected)) << "lz5 " << c.what;
+    }
+}
+
+TEST_F(Decoders, RandomGarbageNeverCrashes) {
+    for (uint32_t seed = 0; seed < 40; ++seed) {
+        const Bytes garbage = enginetest::randomBytes(seed * 37 % 700, seed);
+        const uint32_t size = 1 + seed * 997 % 9000;
+        EXPECT_EQ(decodeBytes(Method::melt, garbage, size).output, reference::melt(garbage, size)) << seed;
+        EXPECT_EQ(decodeBytes(Method::lz5, garbage, size).output, reference::unpackLz5(garbage, size)) << seed;
+    }
+}
+
+}  // namespace

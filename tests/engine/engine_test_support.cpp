@@ -1,0 +1,187 @@
+#include "tests/engine/engine_test_support.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+#include "driver/records.h"
+#include "engine/crc.h"
+#include "engine/decoders.h"
+#include "engine/engine_io.h"
+#include "engine/engine_io_internal.h"
+#include "engine/freeze.h"
+#include "platform/console.h"
+
+namespace enginetest {
+
+std::string capturedMarks;
+
+namespace {
+
+// Removed only by the process that made it: a death test's child exits through the same
+// static destructors.
+struct ScratchDirectory {
+    std::filesystem::path path;
+    pid_t owner = ::getpid();
+    ScratchDirectory() {
+        std::random_device seed;
+        path = std::filesystem::temp_directory_path() / ("zrv-engine-tests-" + std::to_string(seed()));
+        std::filesystem::create_directories(path);
+    }
+    ~ScratchDirectory() {
+        if (::getpid() != owner) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+void captureMark(char mark) { capturedMarks.push_back(mark); }
+
+void openOrFail(const std::filesystem::path& path, platform::OpenMode mode, platform::Stream& stream) {
+    ASSERT_EQ(platform::Stream::open(path.string(), mode, stream), platform::Status::ok) << path;
+}
+
+}  // namespace
+
+std::filesystem::path scratchPath(const std::string& name) {
+    static ScratchDirectory directory;
+    return directory.path / name;
+}
+
+void writeWholeFile(const std::filesystem::path& path, const Bytes& contents) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(contents.data()), static_cast<std::streamsize>(contents.size()));
+}
+
+Bytes readWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void openScratch(const std::string& name, const Bytes& contents, platform::Stream& stream) {
+    const auto path = scratchPath(name);
+    writeWholeFile(path, contents);
+    openOrFail(path, platform::OpenMode::readWrite, stream);
+}
+
+void EngineTest::SetUp() {
+    buildCrcTable();
+    EngineIo = EngineIoRecord{};
+    ProgressMeter = ProgressMeterRecord{};
+    ProgressMeter.nextMark = neverMark;
+    OutputBlock = OutputBlockRecord{};
+    CommandLine.testOnly = 0;
+    capturedMarks.clear();
+    progressMarkWriter = captureMark;
+}
+
+void EngineTest::TearDown() { progressMarkWriter = platform::writeErrorByte; }
+
+FreezeResult freezeBytes(const Bytes& input) { return freezeBytes(input, static_cast<int64_t>(input.size())); }
+
+FreezeResult freezeBytes(const Bytes& input, int64_t remaining) {
+    platform::Stream in, out;
+    openScratch("freeze-in", input, in);
+    openOrFail(scratchPath("freeze-out"), platform::OpenMode::createReadWrite, out);
+    EngineIo.input = &in;
+    EngineIo.output = &out;
+    EngineIo.remaining = remaining;
+    EngineIo.crc = 0;
+    EngineIo.packedSize = 0;
+    freezeMember();
+    EXPECT_TRUE(out.close());
+    in.close();
+    EngineIo.input = EngineIo.output = nullptr;
+    return {readWholeFile(scratchPath("freeze-out")), EngineIo.crc, EngineIo.packedSize, EngineIo.frozenSize};
+}
+
+DecodeResult decodeBytes(Method method, const Bytes& packed, uint32_t originalSize) {
+    platform::Stream in, out;
+    openScratch("decode-in", packed, in);
+    openOrFail(scratchPath("decode-out"), platform::OpenMode::createReadWrite, out);
+    EngineIo.input = &in;
+    EngineIo.output = &out;
+    EngineIo.remaining = originalSize;
+    EngineIo.crc = 0;
+    if (method == Method::melt) {
+        meltMember();
+    } else {
+        unpackLz5Member();
+    }
+    EXPECT_TRUE(out.close());
+    in.close();
+    EngineIo.input = EngineIo.output = nullptr;
+    return {readWholeFile(scratchPath("decode-out")), EngineIo.crc, EngineIo.remaining};
+}
+
+reference::CoderState engineCoderState() {
+    reference::CoderState state;
+    std::memcpy(state.twins, SlidingWindow + WindowSize, sizeof state.twins);
+    return state;
+}
+
+Bytes randomBytes(std::size_t size, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Bytes out(size);
+    for (auto& b : out) b = static_cast<uint8_t>(rng());
+    return out;
+}
+
+Bytes textLike(std::size_t size, uint32_t seed) {
+    static const char* const words[] = {"the", "archive", "member", "window", "of", "and", "frozen",
+                                        "melt", "code", "tree", "\n", "a", "to", "is", "bytes", "position"};
+    std::mt19937 rng(seed);
+    Bytes out;
+    while (out.size() < size) {
+        const char* w = words[rng() % std::size(words)];
+        out.insert(out.end(), w, w + std::strlen(w));
+        out.push_back(rng() % 7 == 0 ? ',' : ' ');
+    }
+    out.resize(size);
+    return out;
+}
+
+Bytes skewed(std::size_t size, uint32_t seed) {
+    // Symbol weights falling geometrically: the Huffman tree grows deeper than 16 levels.
+    std::mt19937 rng(seed);
+    Bytes out(size);
+    for (auto& b : out) {
+        int v = 0;
+        while (v < 40 && (rng() & 1)) ++v;
+        b = static_cast<uint8_t>(v * 5 + 1);
+    }
+    return out;
+}
+
+Bytes repeatedBlock(std::size_t blockLength, std::size_t size, uint32_t seed) {
+    const Bytes block = randomBytes(blockLength, seed);
+    Bytes out;
+    while (out.size() < size) out.insert(out.end(), block.begin(), block.end());
+    out.resize(size);
+    return out;
+}
+
+Bytes hexBytes(const std::string& hex) {
+    std::istringstream in(hex);
+    Bytes out;
+    unsigned value = 0;
+    while (in >> std::hex >> value) out.push_back(static_cast<uint8_t>(value));
+    return out;
+}
+
+std::string hexOf(const Bytes& bytes) {
+    std::string out;
+    char buf[4];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(buf, sizeof buf, "%02X", bytes[i]);
+        if (i) out += ' ';
+        out += buf;
+    }
+    return out;
+}
+
+}  // namespace enginetest
