@@ -150,13 +150,14 @@ int driveOfPath(std::string_view path) {
 
 namespace {
 
-// Host names without a DOS form are reported once per directory and run.
+// Host names that DOS could not reach (no CP866 form, or the DOS name of an earlier entry)
+// are reported once per directory and run.
 void reportLeftOut(const std::string& directory, const std::vector<std::string>& leftOut) {
     static std::set<std::string> reported;
     if (leftOut.empty() || !reported.insert(directory).second) return;
     platform::Stream& out = platform::Stream::standardOutput();
     for (const std::string& hostName : leftOut) {
-        out.writeText("Пропущено имя без формы DOS : '"_cp866);
+        out.writeText("Пропущено имя, недоступное для DOS : '"_cp866);
         out.write(hostName.data(), hostName.size());  // already in the host's charset
         out.writeText("'\n");
     }
