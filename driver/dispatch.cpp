@@ -4,6 +4,9 @@
 
 #include "driver/messages.h"
 #include "driver/names.h"
+#include "driver/viewer.h"
+#include "ops/extract.h"
+#include "ops/list.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -32,16 +35,26 @@ void dispatchCommand() {
             [[fallthrough]];
         case 'E':
             SwitchFlags.flagV = 0;
-            notAvailable();
+            extractMembers();
+            break;
         case 'T':
             CommandLine.testOnly = 1;
             SwitchFlags.flagV = 0;
-            notAvailable();
-        case 'P': notAvailable();
+            extractMembers();
+            break;
+        case 'P':
+            if (SwitchFlags.flagV) {
+                viewArchive();
+            } else {
+                FileState.memberStream = &platform::Stream::standardOutput();
+                extractMembers();
+            }
+            break;
         case 'V':
             SwitchFlags.flagX = 1;
-            notAvailable();
-        case 'L': notAvailable();
+            listArchive();
+            break;
+        case 'L': listArchive(); break;
         case 'S': notAvailable();
     }
     printError("\n");
