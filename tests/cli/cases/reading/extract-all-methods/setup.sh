@@ -1,0 +1,2 @@
+python3 "$(dirname "$0")/../../../reading/zrvfix.py" M.ZRV methods
+python3 "$(dirname "$0")/../../../reading/zrvfix.py" F.ZRV frozen

@@ -1,0 +1,1 @@
+test "$(cat A.TXT)" = new && test "$(cat B.TXT)" = "at top"

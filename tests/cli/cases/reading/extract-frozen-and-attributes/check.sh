@@ -1,0 +1,1 @@
+test "$(cat ABC.TXT)" = abc && test "$(cat SUB/PLAIN.TXT)" = plain && test ! -w SUB/PLAIN.TXT -o "$(id -u)" = 0 && test -z "$(find SUB/PLAIN.TXT -perm -u=w)" && test "$(date -r ABC.TXT +%Y%m%d%H%M%S)" = 19890715123456

@@ -1,0 +1,1 @@
+test "$(cat A.TXT)" = "in sub" && test ! -e B.TXT

@@ -1,0 +1,1 @@
+test -z "$(find .. -maxdepth 3 -name "EVIL*.TXT" 2>/dev/null | head -1)" && test "$(cat OUT/ROOTED.TXT)" = rooted && test "$(cat OUT/OK.TXT)" = fine && test "$(ls OUT | wc -l)" = 2 && test "$(ls | wc -l)" = 2

@@ -1,0 +1,1 @@
+test ! -e ZORVA.TMP && printf "stored data\nlz4 data\nabcabcabc" | cmp - SEEN.TXT

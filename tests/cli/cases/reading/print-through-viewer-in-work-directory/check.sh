@@ -1,0 +1,1 @@
+test "$(cat SEEN.TXT)" = TMPDIR/ZORVA.TMP && test -z "$(ls TMPDIR)"

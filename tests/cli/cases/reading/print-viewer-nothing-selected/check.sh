@@ -1,0 +1,1 @@
+test ! -e SEEN.TXT && test ! -e ZORVA.TMP

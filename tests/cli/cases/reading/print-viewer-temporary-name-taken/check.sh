@@ -1,0 +1,1 @@
+test "$(cat ZORVA.TMP)" = mine && test ! -e SEEN.TXT

@@ -1,0 +1,3 @@
+python3 "$(dirname "$0")/../../../reading/zrvfix.py" M.ZRV methods
+echo mine > ZORVA.TMP
+printf 'cp "$1" SEEN.TXT\n' > view.sh
