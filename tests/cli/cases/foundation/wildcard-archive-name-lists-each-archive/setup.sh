@@ -1,0 +1,4 @@
+python3 "$(dirname "$0")/../../../reading/zrvfix.py" M.ZRV methods
+python3 "$(dirname "$0")/../../../reading/zrvfix.py" B.ZRV methods
+touch -t 200102030405.06 M.ZRV
+touch -t 200102030405.06 B.ZRV
