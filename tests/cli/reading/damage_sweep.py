@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Lists, tests and extracts damaged archives: every byte of a small archive changed in turn,
+and the archive cut off at every length. Each run must end with one of the program's own exit
+codes (never a signal or a hang), and extraction must create nothing outside its directory.
+
+Usage: damage_sweep.py ZRV"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import zrvfix  # noqa: E402
+
+
+def base_archive():
+    return (zrvfix.stored(b"SUB\\A.TXT", b"stored data\n", stamp=zrvfix.STAMP)
+            + zrvfix.lz5(b"B.TXT", b"abcabcabc", packed=bytes([0x07, 0x61, 0x62, 0x63, 0xEE, 0xF3]),
+                         stamp=zrvfix.STAMP)
+            + zrvfix.header(b"C.TXT", b"-zv1-", 4, 3, 0x9738, stamp=zrvfix.STAMP) + bytes([0xF6, 0xFB, 0xBD, 0xE0])
+            + b"\0")
+
+
+def variants(data):
+    for i in range(len(data)):
+        for delta in (1, 0x80):
+            damaged = bytearray(data)
+            damaged[i] = (damaged[i] + delta) & 0xFF
+            yield f"byte {i} + {delta}", bytes(damaged)
+    for length in range(len(data)):
+        yield f"cut at {length}", data[:length]
+
+
+def main():
+    zrv = os.path.abspath(sys.argv[1])
+    failures = []
+    top = tempfile.mkdtemp(prefix="zrv-damage-")
+    try:
+        for what, data in variants(base_archive()):
+            work = os.path.join(top, "work")
+            os.mkdir(work)
+            with open(os.path.join(work, "ARC.ZRV"), "wb") as f:
+                f.write(data)
+            env = dict(os.environ, LC_ALL="C")
+            for key in ("ZORVA", "TMP", "ZRV_FAULT"):
+                env.pop(key, None)
+            for command in (["l"], ["t"], ["e", "-x", "-m", "-c"]):
+                result = subprocess.run([zrv] + command + ["ARC.ZRV"], cwd=work, env=env, capture_output=True,
+                                        stdin=subprocess.DEVNULL, timeout=30)
+                if result.returncode not in (0, 1, 2):
+                    failures.append(f"{what}: {command[0]} ended with {result.returncode}: {result.stderr[-200:]!r}")
+            outside = [n for n in os.listdir(top) if n != "work"]
+            if outside:
+                failures.append(f"{what}: created outside its directory: {outside}")
+            shutil.rmtree(os.path.join(top, "work"))
+            for name in outside:
+                shutil.rmtree(os.path.join(top, name), ignore_errors=True)
+    finally:
+        shutil.rmtree(top, ignore_errors=True)
+    if failures:
+        print("\n".join(failures[:40]))
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
