@@ -2,7 +2,9 @@
 // compresses and decompresses them with gzip -6, gzip -1 and zstd -3; prints sizes, MB/s and
 // ratios per file and in total, and the peak memory. Run by hand, never by the tests.
 //
-//   zrv-bench [file-or-directory ...]     (default: ../shared/corpus)
+//   zrv-bench [--zrv-only] [file-or-directory ...]     (default: ../shared/corpus)
+//
+// --zrv-only skips the other tools (for profiling the engine alone).
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -32,7 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int repeats = 3;  // each figure is the best of this many runs
+constexpr int repeats = 5;  // each figure is the best of this many runs
 
 using Clock = std::chrono::steady_clock;
 
@@ -137,9 +139,17 @@ double meltFile(const std::string& packedPath, uint64_t size, uint16_t expectedC
 
 double mbPerSecond(uint64_t bytes, double seconds) { return seconds > 0 ? bytes / seconds / 1e6 : 0; }
 
+bool zrvOnly = false;
+
 std::vector<std::string> filesOf(int argc, char** argv) {
     std::vector<std::string> roots;
-    for (int i = 1; i < argc; ++i) roots.push_back(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--zrv-only") {
+            zrvOnly = true;
+        } else {
+            roots.push_back(argv[i]);
+        }
+    }
     if (roots.empty()) roots.push_back("../shared/corpus");
     std::vector<std::string> files;
     for (const auto& root : roots) {
@@ -173,8 +183,9 @@ int main(int argc, char** argv) {
 
     // Each tool's start-up, measured on an empty input, is taken off its times so that small
     // files compare coding speed rather than process creation.
+    const int toolsRun = zrvOnly ? 0 : toolCount;
     double startup[toolCount][2];
-    for (int t = 0; t < toolCount; ++t) {
+    for (int t = 0; t < toolsRun; ++t) {
         auto args = tools[t].compress;
         args.push_back(emptyPath);
         startup[t][0] = bestOf([&] { return runTimed(args, emptyPath, toolPacked); });
@@ -182,7 +193,7 @@ int main(int argc, char** argv) {
     }
 
     std::printf("%-28s %9s | %-23s | ", "file", "bytes", "zrv  ratio  frz  melt");
-    for (const Tool& tool : tools) std::printf("%-7s ratio  comp  dec  | ", tool.name);
+    for (int t = 0; t < toolsRun; ++t) std::printf("%-7s ratio  comp  dec  | ", tools[t].name);
     std::printf("\n");
     uint64_t totalBytes = 0;
     Measure zrvTotal, toolTotal[toolCount];
@@ -200,7 +211,7 @@ int main(int argc, char** argv) {
         std::printf("%-28s %9llu | %5.1f%% %6.1f %6.1f    | ", fs::path(file).filename().string().c_str(),
                     static_cast<unsigned long long>(size), ratio, mbPerSecond(size, zrv.compressSeconds),
                     mbPerSecond(size, zrv.decompressSeconds));
-        for (int t = 0; t < toolCount; ++t) {
+        for (int t = 0; t < toolsRun; ++t) {
             auto args = tools[t].compress;
             args.push_back(file);
             Measure m;
@@ -222,7 +233,7 @@ int main(int argc, char** argv) {
     std::printf("  %-8s packed %10llu (%5.1f%%)  compress %7.1f MB/s  decompress %7.1f MB/s\n", "zrv",
                 static_cast<unsigned long long>(zrvTotal.packed), 100.0 * zrvTotal.packed / std::max<uint64_t>(1, totalBytes),
                 mbPerSecond(totalBytes, zrvTotal.compressSeconds), mbPerSecond(totalBytes, zrvTotal.decompressSeconds));
-    for (int t = 0; t < toolCount; ++t) {
+    for (int t = 0; t < toolsRun; ++t) {
         const Measure& m = toolTotal[t];
         std::printf("  %-8s packed %10llu (%5.1f%%)  compress %7.1f MB/s  decompress %7.1f MB/s"
                     "   zrv/%s: size %.3f  freeze %.2fx  melt %.2fx\n",

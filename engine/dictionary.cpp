@@ -22,39 +22,50 @@ inline uint64_t load64(const uint8_t* p) {
     return v;
 }
 
-// The offset (1..59) of the first byte in which the strings at a and b differ, or 60 when
-// bytes 1..59 all agree (byte 0 is equal by the key). Eight bytes at a time; the last load
-// covers bytes 52..59 so nothing past a string's 59th byte is read (the window ends there).
-inline int firstDifference(const uint8_t* a, const uint8_t* b) {
-    static_assert(std::endian::native == std::endian::little);
-    for (int offset = 1; offset < 57; offset += 8) {
-        const uint64_t diff = load64(a + offset) ^ load64(b + offset);
-        if (diff != 0) return offset + __builtin_ctzll(diff) / 8;
-    }
-    const uint64_t diff = load64(a + 52) ^ load64(b + 52);
-    if (diff != 0) return 52 + __builtin_ctzll(diff) / 8;
-    return MaxMatch;
-}
+// How the string at key compares with the one at candidate: the number of leading bytes they
+// agree on (byte 0 is equal by the key, so 1..59, or 60 when all agree) and the side of the
+// candidate where key belongs (rightChild when key is greater at the first differing byte).
+struct Comparison {
+    int agreed;
+    int side;
+};
 
-// The newer position r takes the place of p, whose string equals r's on all 60 bytes.
-void replaceNode(int p, int r) {
-    DictionaryRecord& d = Dictionary;
-    d.leftChild[r] = d.leftChild[p];
-    d.parent[d.leftChild[p]] = static_cast<uint16_t>(r);
-    d.rightChild[r] = d.rightChild[p];
-    d.parent[d.rightChild[p]] = static_cast<uint16_t>(r);
-    d.parent[r] = d.parent[p];
-    if (d.parent[p] == RootMarker) {
-        d.rootSlot[r] = d.rootSlot[p];
-        d.RootTable[d.rootSlot[p]] = static_cast<uint16_t>(r);
-    } else {
-        const int up = d.parent[p];
-        if (d.rightChild[up] == p) {
-            d.rightChild[up] = static_cast<uint16_t>(r);
-        } else {
-            d.leftChild[up] = static_cast<uint16_t>(r);
+// Eight bytes at a time; the last load covers bytes 52..59 so nothing past a string's 60th
+// byte is read (the window ends there). Loaded big-endian, two words compare as their bytes do
+// at the first difference, which saves a reload of that byte on the walk's critical path.
+inline Comparison compareStrings(const uint8_t* key, const uint8_t* candidate) {
+    static_assert(std::endian::native == std::endian::little);
+    constexpr int offsets[] = {1, 9, 17, 25, 33, 41, 49, 52};
+    for (int offset : offsets) {
+        const uint64_t a = load64(key + offset);
+        const uint64_t b = load64(candidate + offset);
+        if (a != b) {
+            return {offset + __builtin_ctzll(a ^ b) / 8, __builtin_bswap64(b) < __builtin_bswap64(a)};
         }
     }
+    return {MaxMatch, leftChild};
+}
+
+// q takes p's place below p's parent, or in RootTable when p is a root.
+inline void takePlaceOf(int p, int q) {
+    DictionaryRecord& d = Dictionary;
+    d.parent[q] = d.parent[p];
+    if (d.parent[p] == RootMarker) {
+        d.rootSlot[q] = d.rootSlot[p];
+        d.RootTable[d.rootSlot[p]] = static_cast<uint16_t>(q);
+    } else {
+        const int up = d.parent[p];
+        d.child[d.child[rightChild][up] == p ? rightChild : leftChild][up] = static_cast<uint16_t>(q);
+    }
+}
+
+void replaceNode(int p, int r) {
+    DictionaryRecord& d = Dictionary;
+    for (int side : {leftChild, rightChild}) {
+        d.child[side][r] = d.child[side][p];
+        d.parent[d.child[side][p]] = static_cast<uint16_t>(r);
+    }
+    takePlaceOf(p, r);
     d.parent[p] = NilNode;
 }
 
@@ -66,7 +77,7 @@ void insertNode(int r) {
     const uint8_t* const window = SlidingWindow;
     const uint8_t* const key = window + r;
     assert(r >= 0 && r < WindowSize);
-    d.leftChild[r] = d.rightChild[r] = NilNode;
+    d.child[leftChild][r] = d.child[rightChild][r] = NilNode;
     const unsigned slot = keyOf(key);
     unsigned p = d.RootTable[slot];
     if (p == NilNode) {
@@ -79,26 +90,26 @@ void insertNode(int r) {
     int bestLength = 0;
     unsigned bestDistance = 0;
     for (;;) {
-        const uint8_t* const candidate = window + p;
-        const int k = firstDifference(key, candidate);
-        if (searching && k >= MinMatch) {
+        const Comparison comparison = compareStrings(key, window + p);
+        const int k = comparison.agreed;
+        if (searching) {
             const unsigned distance = (static_cast<unsigned>(r) - p) & (WindowSize - 1);
-            if (k > bestLength || (k == bestLength && distance < bestDistance)) {
-                bestLength = k;
-                bestDistance = distance;
-            }
+            const bool better = k >= MinMatch && (k > bestLength || (k == bestLength && distance < bestDistance));
+            bestLength = better ? k : bestLength;
+            bestDistance = better ? distance : bestDistance;
         }
         if (k == MaxMatch) {
             replaceNode(static_cast<int>(p), r);
             break;
         }
-        uint16_t* const link = candidate[k] > key[k] ? &d.leftChild[p] : &d.rightChild[p];
-        if (*link == NilNode) {
-            *link = static_cast<uint16_t>(r);
+        const int side = comparison.side;
+        const unsigned next = d.child[side][p];
+        if (next == NilNode) {
+            d.child[side][p] = static_cast<uint16_t>(r);
             d.parent[r] = static_cast<uint16_t>(p);
             break;
         }
-        p = *link;
+        p = next;
     }
     if (searching) {
         d.matchLength = static_cast<uint16_t>(bestLength);
@@ -130,36 +141,27 @@ void insertAndFindMatch(int r) { insertNode<true>(r); }
 void deleteString(int p) {
     DictionaryRecord& d = Dictionary;
     if (d.parent[p] == NilNode) return;
+    uint16_t* const left = d.child[leftChild];
+    uint16_t* const right = d.child[rightChild];
     int q;
-    if (d.rightChild[p] == NilNode) {
-        q = d.leftChild[p];
-    } else if (d.leftChild[p] == NilNode) {
-        q = d.rightChild[p];
+    if (right[p] == NilNode) {
+        q = left[p];
+    } else if (left[p] == NilNode) {
+        q = right[p];
     } else {
         // Two children: the greatest string of the left subtree takes p's place.
-        q = d.leftChild[p];
-        if (d.rightChild[q] != NilNode) {
-            do q = d.rightChild[q];
-            while (d.rightChild[q] != NilNode);
-            d.rightChild[d.parent[q]] = d.leftChild[q];
-            d.parent[d.leftChild[q]] = d.parent[q];
-            d.leftChild[q] = d.leftChild[p];
-            d.parent[d.leftChild[p]] = static_cast<uint16_t>(q);
+        q = left[p];
+        if (right[q] != NilNode) {
+            do q = right[q];
+            while (right[q] != NilNode);
+            right[d.parent[q]] = left[q];
+            d.parent[left[q]] = d.parent[q];
+            left[q] = left[p];
+            d.parent[left[p]] = static_cast<uint16_t>(q);
         }
-        d.rightChild[q] = d.rightChild[p];
-        d.parent[d.rightChild[p]] = static_cast<uint16_t>(q);
+        right[q] = right[p];
+        d.parent[right[p]] = static_cast<uint16_t>(q);
     }
-    d.parent[q] = d.parent[p];
-    if (d.parent[p] == RootMarker) {
-        d.rootSlot[q] = d.rootSlot[p];
-        d.RootTable[d.rootSlot[p]] = static_cast<uint16_t>(q);
-    } else {
-        const int up = d.parent[p];
-        if (d.rightChild[up] == p) {
-            d.rightChild[up] = static_cast<uint16_t>(q);
-        } else {
-            d.leftChild[up] = static_cast<uint16_t>(q);
-        }
-    }
+    takePlaceOf(p, q);
     d.parent[p] = NilNode;
 }

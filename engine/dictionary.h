@@ -11,12 +11,17 @@ inline constexpr uint16_t NilNode = 4096;     // the empty link
 inline constexpr uint16_t RootMarker = 0xFFFF;  // parent of a tree's root
 inline constexpr int RootTableSize = 32768;
 
+// The two child links of a node, as indexes into DictionaryRecord::child.
+inline constexpr int leftChild = 0;   // subtree of the strings that compare smaller
+inline constexpr int rightChild = 1;  // subtree of the strings that compare greater
+
 // Strings of one tree share their key and so their first byte; they are ordered by bytes
 // 1..59 as unsigned bytes. Entry NilNode of each array takes harmless writes through an empty
 // link and is never read.
 struct DictionaryRecord {
-    uint16_t leftChild[NilNode + 1];
-    uint16_t rightChild[NilNode + 1];
+    // child[leftChild][p] and child[rightChild][p]: a walk picks the side by the outcome of a
+    // comparison (0 or 1) instead of by a branch it could not predict.
+    uint16_t child[2][NilNode + 1];
     uint16_t parent[NilNode + 1];    // NilNode when in no tree, RootMarker for a root
     uint16_t rootSlot[NilNode + 1];  // for a root: its RootTable entry
     uint16_t* RootTable = nullptr;   // 32768 roots, held only while a member is frozen

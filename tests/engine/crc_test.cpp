@@ -42,13 +42,19 @@ TEST(Crc, KnownValues) {
     }
 }
 
-TEST(Crc, UpdateContinuesAcrossPieces) {
+TEST(Crc, UpdateContinuesAcrossPiecesOfAnyLengthAndAlignment) {
     buildCrcTable();
     const Bytes data = enginetest::randomBytes(1000, 7);
-    const uint16_t whole = crcUpdate(0, data.data(), data.size());
-    const uint16_t split = crcUpdate(crcUpdate(0, data.data(), 333), data.data() + 333, 667);
-    EXPECT_EQ(whole, split);
-    EXPECT_EQ(whole, reference::crc16(data));
+    EXPECT_EQ(crcUpdate(0, data.data(), data.size()), reference::crc16(data));
+    for (std::size_t start = 0; start < 9; ++start) {
+        for (std::size_t length = 0; length < 40; ++length) {
+            const Bytes piece(data.begin() + start, data.begin() + start + length);
+            const uint16_t split = crcUpdate(crcUpdate(0, data.data(), start), data.data() + start, length);
+            Bytes prefix(data.begin(), data.begin() + start + length);
+            EXPECT_EQ(split, reference::crc16(prefix)) << start << "+" << length;
+            EXPECT_EQ(crcUpdate(0, piece.data(), piece.size()), reference::crc16(piece)) << start << "+" << length;
+        }
+    }
 }
 
 class CrcBlock : public enginetest::EngineTest {};

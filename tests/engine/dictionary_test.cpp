@@ -45,7 +45,7 @@ TEST_F(DictionaryTest, AbcAndAcbShareATreeButNeverMatch) {
     insertAndFindMatch(200);
     EXPECT_EQ(Dictionary.matchLength, 0);
     EXPECT_EQ(Dictionary.parent[200], 100);
-    EXPECT_EQ(Dictionary.rightChild[100], 200);  // "c" > "b" at byte 1
+    EXPECT_EQ(Dictionary.child[rightChild][100], 200);  // "c" > "b" at byte 1
 }
 
 TEST_F(DictionaryTest, AllSixtyAgreeingReplacesTheOlderNode) {
@@ -116,9 +116,9 @@ TEST_F(DictionaryTest, DeletionKeepsOneOrderedTree) {
     std::string order;
     auto walk = [&](auto&& self, int p) -> void {
         if (p == NilNode) return;
-        self(self, Dictionary.leftChild[p]);
+        self(self, Dictionary.child[leftChild][p]);
         order += static_cast<char>(SlidingWindow[p + 3]);
-        self(self, Dictionary.rightChild[p]);
+        self(self, Dictionary.child[rightChild][p]);
     };
     walk(walk, Dictionary.RootTable[slot]);
     EXPECT_EQ(order, "abcdfprtz");
