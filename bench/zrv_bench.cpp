@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,9 +36,15 @@ namespace {
 
 constexpr int repeats = 5;  // each figure is the best of this many runs
 
-using Clock = std::chrono::steady_clock;
+// Times are CPU seconds (user and system) so that other work on the machine does not count:
+// the process's own for the engine, each child's own for the tools.
+double cpuSeconds() {
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double secondsOf(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; }
 
 struct Measure {
     uint64_t packed = 0;
@@ -68,15 +74,15 @@ double runTimed(std::vector<std::string> argv, const std::string& in, const std:
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
-    const auto start = Clock::now();
     pid_t child = 0;
     if (posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ) != 0) {
         std::fprintf(stderr, "cannot run %s\n", args[0]);
         std::exit(1);
     }
     int status = 0;
-    waitpid(child, &status, 0);
-    const double seconds = secondsSince(start);
+    rusage usage {};
+    wait4(child, &status, 0, &usage);
+    const double seconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed\n", args[0]);
@@ -103,14 +109,14 @@ double freezeFile(const std::string& file, const std::string& packedPath, uint64
     platform::Stream in, out;
     openOrExit(file, platform::OpenMode::read, in);
     openOrExit(packedPath, platform::OpenMode::createReadWrite, out);
-    const auto start = Clock::now();
+    const double start = cpuSeconds();
     EngineIo = EngineIoRecord{};
     EngineIo.input = &in;
     EngineIo.output = &out;
     EngineIo.remaining = static_cast<int64_t>(size);
     freezeMember();
     out.close();
-    const double seconds = secondsSince(start);
+    const double seconds = cpuSeconds() - start;
     m.packed = EngineIo.packedSize;
     crc = EngineIo.crc;
     return seconds;
@@ -122,14 +128,14 @@ double meltFile(const std::string& packedPath, uint64_t size, uint16_t expectedC
     platform::Handle nul = platform::noHandle;
     platform::openNullDevice(nul);
     out.attach(nul);
-    const auto start = Clock::now();
+    const double start = cpuSeconds();
     EngineIo = EngineIoRecord{};
     EngineIo.input = &in;
     EngineIo.output = &out;
     EngineIo.remaining = static_cast<int64_t>(size);
     if (size > 0) meltMember();
     out.close();
-    const double seconds = secondsSince(start);
+    const double seconds = cpuSeconds() - start;
     if (size > 0 && EngineIo.crc != expectedCrc) {
         std::fprintf(stderr, "melting %s gave a wrong CRC\n", packedPath.c_str());
         std::exit(1);
@@ -228,7 +234,7 @@ int main(int argc, char** argv) {
         std::printf("\n");
     }
 
-    std::printf("\nTotal: %llu bytes in %zu files (best of %d runs; tools' start-up taken off)\n",
+    std::printf("\nTotal: %llu bytes in %zu files (CPU time, best of %d runs; tools' start-up taken off)\n",
                 static_cast<unsigned long long>(totalBytes), files.size(), repeats);
     std::printf("  %-8s packed %10llu (%5.1f%%)  compress %7.1f MB/s  decompress %7.1f MB/s\n", "zrv",
                 static_cast<unsigned long long>(zrvTotal.packed), 100.0 * zrvTotal.packed / std::max<uint64_t>(1, totalBytes),

@@ -16,20 +16,20 @@ namespace {
 constexpr unsigned windowMask = WindowSize - 1;
 
 // Copies a match byte by byte: a distance shorter than the length repeats the latest bytes.
-inline void copyMatch(unsigned from, unsigned& r, int length) {
+inline void copyMatch(unsigned from, unsigned& r, int length, OutputCursor& out) {
     uint8_t* const window = SlidingWindow;
     for (int n = 0; n < length; ++n) {
         const uint8_t b = window[from];
         window[r] = b;
-        putOutputByte(b);
+        out.put(b);
         from = (from + 1) & windowMask;
         r = (r + 1) & windowMask;
     }
 }
 
-inline void putLiteral(uint8_t b, unsigned& r) {
+inline void putLiteral(uint8_t b, unsigned& r, OutputCursor& out) {
     SlidingWindow[r] = b;
-    putOutputByte(b);
+    out.put(b);
     r = (r + 1) & windowMask;
 }
 
@@ -61,22 +61,24 @@ void meltMember() {
     fillInitialWindow();
     platform::Stream& in = *EngineIo.input;
     BitReader reader = bitReader;
+    OutputCursor out;
     int64_t remaining = EngineIo.remaining;
     unsigned r = FreezeStart;
     do {
         const int sym = decodeSymbolFrom(reader, in);
         if (sym < 256) {
-            putLiteral(static_cast<uint8_t>(sym), r);
+            putLiteral(static_cast<uint8_t>(sym), r, out);
             --remaining;
         } else {
             const unsigned distance = static_cast<unsigned>(decodePositionFrom(reader, in)) + 1;
             const int length = sym - MatchSymbolBase;
             remaining -= length;
-            copyMatch((r - distance) & windowMask, r, length);
+            copyMatch((r - distance) & windowMask, r, length, out);
         }
     } while (remaining > 0);
     EngineIo.remaining = remaining;
     bitReader = reader;
+    out.sync();
     finishOutput();
 }
 
@@ -87,6 +89,7 @@ void unpackLz5Member() {
     }
     fillInitialWindow();
     platform::Stream& in = *EngineIo.input;
+    OutputCursor out;
     int64_t remaining = EngineIo.remaining;
     unsigned r = Lz5Start;
     unsigned flags = 0;  // the flag byte's bits not yet used, above a 1 that marks their end
@@ -96,16 +99,17 @@ void unpackLz5Member() {
         const bool literal = flags & 1;
         flags >>= 1;
         if (literal) {
-            putLiteral(a, r);
+            putLiteral(a, r, out);
             --remaining;
         } else {
             const uint8_t b = readPackedByte(in);
             const unsigned from = a | (b >> 4u) << 8;
             const int length = (b & 0x0F) + 3;
             remaining -= length;
-            copyMatch(from, r, length);
+            copyMatch(from, r, length, out);
         }
     } while (remaining > 0);
     EngineIo.remaining = remaining;
+    out.sync();
     finishOutput();
 }

@@ -28,6 +28,32 @@ inline void putOutputByte(uint8_t b) {
     writeOutputByteSlow(b);
 }
 
+// A decoder's own copy of the output block's fill level, kept in registers in its loop: a byte
+// goes straight into OutputBlock.bytes while there is room, everything else (the first byte of
+// a member, a full block, the console case) through writeOutputByteSlow. sync() hands the
+// level back before finishOutput.
+class OutputCursor {
+public:
+    OutputCursor() : count_(OutputBlock.count), limit_(OutputBlock.limit) {}
+
+    void put(uint8_t b) {
+        if (count_ < limit_) {
+            OutputBlock.bytes[count_++] = b;
+            return;
+        }
+        OutputBlock.count = count_;
+        writeOutputByteSlow(b);
+        count_ = OutputBlock.count;
+        limit_ = OutputBlock.limit;
+    }
+
+    void sync() const { OutputBlock.count = count_; }
+
+private:
+    uint32_t count_;
+    uint32_t limit_;
+};
+
 // Where tick() sends a progress mark; platform::writeErrorByte unless a test replaces it.
 using ProgressMarkWriter = void (*)(char mark);
 extern ProgressMarkWriter progressMarkWriter;
