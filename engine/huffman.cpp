@@ -54,35 +54,6 @@ void rebuildTree() {
     }
 }
 
-void updateModel(int sym) {
-    AdaptiveHuffmanRecord& h = AdaptiveHuffman;
-    if (h.freq[RootNode] >= MaxFreq) rebuildTree();
-    unsigned p = h.parentNode[NodeCount + sym];
-    do {
-        const uint16_t k = static_cast<uint16_t>(h.freq[p] + 1);
-        h.freq[p] = k;
-        if (k > h.freq[p + 1]) {
-            // The order is broken: swap this node with the last one still lighter than k
-            // (all between weigh k - 1). freq[627] = 0xFFFF ends the search.
-            unsigned l = p + 2;
-            while (k > h.freq[l]) ++l;
-            --l;
-            h.freq[p] = h.freq[l];
-            h.freq[l] = k;
-            const unsigned i = h.childNode[p];
-            h.parentNode[i] = static_cast<uint16_t>(l);
-            if (i < NodeCount) h.parentNode[i + 1] = static_cast<uint16_t>(l);
-            const unsigned j = h.childNode[l];
-            h.childNode[l] = static_cast<uint16_t>(i);
-            h.parentNode[j] = static_cast<uint16_t>(p);
-            if (j < NodeCount) h.parentNode[j + 1] = static_cast<uint16_t>(p);
-            h.childNode[p] = static_cast<uint16_t>(j);
-            p = l;
-        }
-        p = h.parentNode[p];
-    } while (p != 0);
-}
-
 bool huffmanTreeIsSound() {
     const AdaptiveHuffmanRecord& h = AdaptiveHuffman;
     if (h.freq[NodeCount] != 0xFFFF || h.parentNode[RootNode] != 0) return false;

@@ -28,7 +28,7 @@ extern AdaptiveHuffmanRecord AdaptiveHuffman;
 
 // The start state of every "-zv1-" member; also empties the bit writer and the bit reader.
 void resetHuffman();
-void updateModel(int sym);
+inline void updateModel(int sym);
 void rebuildTree();
 bool huffmanTreeIsSound();
 
@@ -72,6 +72,36 @@ inline constexpr const auto& posCodeLength = positionCodeTables.codeLength;
 inline constexpr const auto& posCode = positionCodeTables.code;
 inline constexpr const auto& posHighOfByte = positionCodeTables.highOfByte;
 inline constexpr const auto& posLengthOfByte = positionCodeTables.lengthOfByte;
+
+// Counts sym once more, keeping the weights in order by exchanging nodes on the way up.
+inline void updateModel(int sym) {
+    AdaptiveHuffmanRecord& h = AdaptiveHuffman;
+    if (h.freq[RootNode] >= MaxFreq) rebuildTree();
+    unsigned p = h.parentNode[NodeCount + sym];
+    do {
+        const uint16_t k = static_cast<uint16_t>(h.freq[p] + 1);
+        h.freq[p] = k;
+        if (k > h.freq[p + 1]) {
+            // The order is broken: swap this node with the last one still lighter than k
+            // (all between weigh k - 1). freq[627] = 0xFFFF ends the search.
+            unsigned l = p + 2;
+            while (k > h.freq[l]) ++l;
+            --l;
+            h.freq[p] = h.freq[l];
+            h.freq[l] = k;
+            const unsigned i = h.childNode[p];
+            h.parentNode[i] = static_cast<uint16_t>(l);
+            if (i < NodeCount) h.parentNode[i + 1] = static_cast<uint16_t>(l);
+            const unsigned j = h.childNode[l];
+            h.childNode[l] = static_cast<uint16_t>(i);
+            h.parentNode[j] = static_cast<uint16_t>(p);
+            if (j < NodeCount) h.parentNode[j + 1] = static_cast<uint16_t>(p);
+            h.childNode[p] = static_cast<uint16_t>(j);
+            p = l;
+        }
+        p = h.parentNode[p];
+    } while (p != 0);
+}
 
 // Decoding with a caller's reader, so a decoder can keep the bit buffer in a local.
 inline int decodeSymbolFrom(BitReader& reader, platform::Stream& in) {
