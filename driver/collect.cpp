@@ -1,0 +1,183 @@
+#include "driver/collect.h"
+
+#include <algorithm>
+#include <new>
+
+#include "driver/messages.h"
+#include "driver/names.h"
+#include "driver/records.h"
+#include "platform/codepage.h"
+#include "platform/file.h"
+
+CollectionRecord Collection;
+
+namespace {
+
+// The longest search path, in place of DOS's 80 characters: the host's PATH_MAX less the
+// terminator. A descent or a starting path beyond it is FatalError 10.
+constexpr std::size_t longestSearchPath = 4095;
+// The longest stored name a member header with a CRC field can hold.
+constexpr std::size_t longestStoredName = 76;
+// Member sizes are 32-bit: a file of this size or more cannot be a member.
+constexpr uint64_t memberSizeLimit = uint64_t{1} << 32;
+
+uint16_t attributeMask = 0;
+
+// The directories on the path of the search in hand, by device and inode, so that a
+// descent never enters one of them again (a symbolic link back up the tree).
+struct DirectoryId {
+    uint64_t device, inode;
+    bool operator==(const DirectoryId&) const = default;
+};
+std::vector<DirectoryId> openDirectories;
+
+bool isTemporaryOfUpdate(std::string_view name) {
+    return name.find("ZORVA.)1(") != std::string_view::npos || name.find("ZORVA.)2(") != std::string_view::npos;
+}
+
+// Cuts the path after its directory part, looking for the separator only from `from` on.
+void cutToDirectoryFrom(std::string& path, std::size_t from) {
+    path.resize(from + namePartStart(std::string_view(path).substr(from)));
+}
+
+void checkSearchPath(const std::string& path) {
+    if (path.size() > longestSearchPath) fatalError(errLongName, path);
+}
+
+}  // namespace
+
+int compareCollected(std::string_view bareA, std::string_view bareB, std::string_view storedA,
+                     std::string_view storedB) {
+    if (const int c = compareNames(bareA, bareB); c != 0) return c;
+    if (storedA.size() != storedB.size()) return storedA.size() < storedB.size() ? -1 : 1;
+    return compareNames(storedA, storedB);
+}
+
+void insertCollected(const std::string& directoryPath, std::size_t storedStart, std::string_view name,
+                     uint64_t size) {
+    if (isTemporaryOfUpdate(name)) return;
+    CollectedFile file;
+    file.path = directoryPath + std::string(name);
+    file.nameOffset = directoryPath.size();
+    file.storedOffset = SwitchFlags.flagX ? storedStart : file.nameOffset;
+
+    std::vector<CollectedFile>& files = Collection.files;
+    // The list is sorted: the first record that does not sort before the new one.
+    const auto at = std::lower_bound(files.begin(), files.end(), file, [](const CollectedFile& a, const CollectedFile& b) {
+        return compareCollected(a.bareName(), b.bareName(), a.storedName(), b.storedName()) < 0;
+    });
+    if (at != files.end() &&
+        compareCollected(at->bareName(), file.bareName(), at->storedName(), file.storedName()) == 0) {
+        if (compareNames(at->fullPath(), file.fullPath()) != 0) fatalError(errSameNameOtherPath, file.storedName());
+        return;  // the same file, found through another pattern
+    }
+    // What a header cannot hold is refused now, before any member is written.
+    if (file.storedName().size() > longestStoredName)
+        fatalMessage("Имя длиннее 76 знаков не помещается в заголовок"_cp866, file.storedName());
+    if (size >= memberSizeLimit) fatalMessage("Файл от 4 Гбайт не может быть в архиве"_cp866, file.fullPath());
+    const bool first = files.capacity() == 0;
+    try {
+        files.insert(at, std::move(file));
+    } catch (const std::bad_alloc&) {
+        fatalError(first ? errOutOfMemory : errTooManyFiles);
+    }
+}
+
+uint32_t searchFlat(std::string& path, std::size_t storedStart) {
+    checkSearchPath(path);
+    DirectorySearch search;
+    uint32_t count = 0;
+    const bool found = search.findFirst(path, attributeMask);
+    cutToDirectory(path);
+    for (bool more = found; more; more = search.findNext()) {
+        ++count;
+        insertCollected(path, storedStart, search.entry().name, search.entry().size);
+    }
+    return count;
+}
+
+uint32_t searchTree(std::string& path, std::size_t storedStart, const char* pattern) {
+    const std::string_view below = std::string_view(path).substr(storedStart);
+    if (SwitchFlags.flagR == 1 || (!below.empty() && findLastChar(below, '\\') == below.size() - 1)) path += "*.*";
+    checkSearchPath(path);
+    DirectorySearch search;
+    uint32_t count = 0;
+    const bool found = search.findFirst(path, attributeMask);
+    cutToDirectoryFrom(path, storedStart);
+    const std::size_t here = path.size();
+    for (bool more = found; more; more = search.findNext()) {
+        const FoundEntry& entry = search.entry();
+        if (entry.attributes & platform::attrDirectory) {
+            if (entry.name.empty() || entry.name[0] == '.') continue;
+            const DirectoryId id{entry.device, entry.inode};
+            if (std::find(openDirectories.begin(), openDirectories.end(), id) != openDirectories.end()) continue;
+            path += entry.name;
+            path += '\\';
+            if (path.size() > longestSearchPath) fatalError(errLongName, path);
+            openDirectories.push_back(id);
+            count += searchTree(path, storedStart, pattern);
+            openDirectories.pop_back();
+            path.resize(here);
+        } else if (SwitchFlags.flagR == 2) {
+            ++count;
+            insertCollected(path, storedStart, entry.name, entry.size);
+        } else {
+            std::string name = entry.name;
+            char form[12];
+            splitPattern(name, form);
+            if (pattern && matchPattern(pattern, form)) {
+                ++count;
+                insertCollected(path, storedStart, entry.name, entry.size);
+            }
+        }
+    }
+    return count;
+}
+
+void collectFiles() {
+    Collection.collectedTotal = 0;
+    attributeMask = SwitchFlags.flagA ? 0x07 : 0x00;
+    if (SwitchFlags.flagR) attributeMask |= 0x10;
+    const std::string home = CommandLine.homeDirectory.value_or("");
+    for (int i = 0; i < CommandLine.patternCount; ++i) {
+        PatternEntry& entry = CommandLine.PatternTable[i];
+        const std::string& directory = entry.directory;
+        std::string path;
+        std::size_t storedStart = 0;
+        if (directory.size() >= 2 && directory[1] == ':' && !isLeadByte(static_cast<unsigned char>(directory[0]))) {
+            path = directory;
+            storedStart = 2;
+        } else {
+            path = home + directory;
+            storedStart = home.size();
+        }
+        uint32_t count = 0;
+        openDirectories.clear();
+        if (SwitchFlags.flagR) {
+            // The starting directory counts as on the path: a link below it back to it is
+            // not followed.
+            uint64_t device = 0, inode = 0;
+            std::string start = path;
+            cutToDirectoryFrom(start, storedStart);
+            if (platform::directoryIdentity(start, device, inode) == platform::Status::ok)
+                openDirectories.push_back({device, inode});
+        }
+        if (SwitchFlags.flagR == 1) {
+            count = searchTree(path, storedStart, entry.pattern);
+        } else if (SwitchFlags.flagR >= 2) {
+            path += joinPattern(entry.pattern);
+            count = searchTree(path, storedStart, nullptr);
+        } else {
+            path += joinPattern(entry.pattern);
+            count = searchFlat(path, storedStart);
+        }
+        // The count is 16-bit; a pattern that found 65536 files or more must not read as none.
+        entry.matchCount = static_cast<uint16_t>(std::min<uint32_t>(count, 0xFFFF));
+        Collection.collectedTotal += count;
+    }
+}
+
+void releaseCollected() {
+    Collection.files.clear();
+    Collection.files.shrink_to_fit();
+}
