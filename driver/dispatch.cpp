@@ -5,8 +5,10 @@
 #include "driver/messages.h"
 #include "driver/names.h"
 #include "driver/viewer.h"
+#include "ops/delete.h"
 #include "ops/extract.h"
 #include "ops/list.h"
+#include "ops/update.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -25,11 +27,12 @@ void dispatchCommand() {
     switch (CommandLine.commandLetter) {
         case 'A':
             SwitchFlags.flagC = 1;
-            notAvailable();
+            updateArchive();
+            break;
         case 'U':
-        case 'M':
-        case 'F':
-        case 'D': notAvailable();
+        case 'M': updateArchive(); break;
+        case 'F': freshenArchive(); break;
+        case 'D': deleteMembers(); break;
         case 'X':
             CommandLine.commandLetter = 'E';
             [[fallthrough]];

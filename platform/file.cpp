@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/calls.h"
+#include "platform/codepage.h"
 #include "platform/path.h"
 
 namespace platform {
@@ -259,6 +260,29 @@ Status copyPermissions(std::string_view modelDosPath, std::string_view newDosPat
     struct stat info {};
     if (::stat(hostPath(modelDosPath).c_str(), &info) != 0) return statusOfErrno(errno);
     return ::chmod(hostPath(newDosPath).c_str(), info.st_mode & 07777) == 0 ? Status::ok : statusOfErrno(errno);
+}
+
+Status setNewFilePermissions(std::string_view dosPath) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return ::chmod(hostPath(dosPath).c_str(), 0666 & ~mask) == 0 ? Status::ok : statusOfErrno(errno);
+}
+
+Status readSymbolicLink(std::string_view dosPath, std::string& target) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    const std::string host = hostPath(dosPath);
+    struct stat info {};
+    if (::lstat(host.c_str(), &info) != 0) return statusOfErrno(errno);
+    if (!S_ISLNK(info.st_mode)) return Status::notFound;
+    char text[4096];
+    const ssize_t n = ::readlink(host.c_str(), text, sizeof text);
+    if (n < 0) return statusOfErrno(errno);
+    if (static_cast<std::size_t>(n) >= sizeof text) return Status::failed;
+    const auto cp866 = fromHostText(std::string_view(text, static_cast<std::size_t>(n)));
+    if (!cp866) return Status::failed;
+    target = *cp866;
+    return Status::ok;
 }
 
 }  // namespace platform

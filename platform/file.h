@@ -68,6 +68,11 @@ Status setAttributes(std::string_view dosPath, uint16_t attributes);
 Status freeSpace(std::string_view dosPath, uint64_t& bytes);
 // Gives the file at newDosPath the permission bits of the file at modelDosPath.
 Status copyPermissions(std::string_view modelDosPath, std::string_view newDosPath);
+// Gives the file the mode every new file gets (0666 less the umask): a file made private
+// while it was being written, put in place as an ordinary new file.
+Status setNewFilePermissions(std::string_view dosPath);
+// The text of the symbolic link at dosPath, in CP866; notFound when it is no link.
+Status readSymbolicLink(std::string_view dosPath, std::string& target);
 
 // The DOS time words of a POSIX time, clamped to 1980..2107, seconds rounded down to even.
 DosStamp dosStampOf(int64_t unixSeconds);

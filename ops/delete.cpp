@@ -1,0 +1,27 @@
+#include "ops/delete.h"
+
+#include "driver/messages.h"
+#include "driver/records.h"
+#include "format/member_header.h"
+#include "format/selection.h"
+#include "ops/rewrite.h"
+#include "platform/codepage.h"
+
+void deleteMembers() {
+    uint32_t count = 0;
+    openForUpdate();
+    if (CommandLine.patternCount <= 0) fatalError(errNoFileName);
+    printNotice("Перепись архива "_cp866, CommandLine.archiveName);
+    renameToBackup();
+    createTempArchive();
+    while (readOldMember()) {
+        if (matchMember(memberName)) {
+            printNotice("Удаление"_cp866, memberName);
+            ++count;
+            skipOldMember();
+        } else {
+            copyMember();
+        }
+    }
+    commitArchive(count);
+}

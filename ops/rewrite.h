@@ -1,0 +1,40 @@
+// The archive rewrite shared by every updating command: the archive is renamed to a backup,
+// a complete new archive is written into a temporary file, and the commit puts it in place.
+// Each step leaves the file state such that the fatal-error clean-up can undo it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/stream.h"
+
+// The newest member time stamp written to the new archive, frozen or copied.
+extern uint32_t newestMemberTime;
+
+// An archive name that is a symbolic link becomes the name of the link's target, so the
+// update replaces the target and the link survives.
+void followArchiveLink();
+// The stream of the old archive: probed or opened for the update, then read as the backup.
+platform::Stream& oldArchiveFile();
+// Opens the existing archive for reading and writing as FileState.archiveStream (f and d).
+void openForUpdate();
+// Renames the archive to the backup "ZORVA.)1(" beside it and opens that for reading.
+void renameToBackup();
+// Creates the temporary archive "ZORVA.)2(" (in the work directory with switch w), private
+// and new: a file of that name that this run did not make is never touched.
+void createTempArchive();
+
+// Reads the next old member's header from the backup; false at its end. An old archive
+// whose walk would stop at a header that is not one, before the end of the file, is refused:
+// the members behind it would be lost.
+bool readOldMember();
+// Steps over the data of the old member read last.
+void skipOldMember();
+// Writes the old member read last unchanged to the temporary archive.
+void copyMember();
+
+// Closes an archive file, giving it newestMemberTime first with switch t; false when pending
+// output could not be written or the close failed.
+bool closeArchiveFile(platform::Stream& stream);
+// Ends the update; count is the number of members added, replaced or removed (0 leaves the
+// archive as it was).
+void commitArchive(uint32_t count);

@@ -1,0 +1,189 @@
+#include "ops/update.h"
+
+#include <string>
+
+#include "driver/messages.h"
+#include "driver/names.h"
+#include "driver/records.h"
+#include "engine/engine_io.h"
+#include "engine/freeze.h"
+#include "format/member_header.h"
+#include "format/selection.h"
+#include "ops/progress.h"
+#include "ops/rewrite.h"
+#include "platform/calls.h"
+#include "platform/codepage.h"
+#include "platform/file.h"
+
+namespace {
+
+platform::Stream memberFile;  // the file being added
+
+// Member sizes are 32-bit: a file of 4 GiB or more cannot be a member.
+constexpr int64_t memberSizeLimit = int64_t{1} << 32;
+
+bool isTemporaryOfUpdate(std::string_view name) {
+    return name.find("ZORVA.)1(") != std::string_view::npos || name.find("ZORVA.)2(") != std::string_view::npos;
+}
+
+// What a member header cannot hold is refused before the file is written anywhere.
+void refuseUnstorable(std::string_view path, std::string_view storedName) {
+    if (storedName.size() > maxStoredNameLength)
+        fatalMessage("Имя длиннее 76 знаков не помещается в заголовок"_cp866, storedName);
+    if (memberFile.size() >= memberSizeLimit) fatalMessage("Файл от 4 Гбайт не может быть в архиве"_cp866, path);
+}
+
+// a, u and m: opens an existing archive for the update; true when there is one. When there
+// is none, makes sure that it can be created (and leaves no file behind).
+bool probeArchive() {
+    followArchiveLink();
+    const std::string& name = CommandLine.archiveName;
+    platform::Stream& archive = oldArchiveFile();
+    const platform::Status opened = platform::Stream::open(name, platform::OpenMode::readWrite, archive);
+    if (opened == platform::Status::ok) {
+        FileState.archiveStream = &archive;
+        return true;
+    }
+    if (opened == platform::Status::accessDenied) fatalError(errReadOnly, name);
+    // Made new, never emptied: a file there that could not be opened stays as it is. Break
+    // checking is off until the probe file is gone again, so an interruption leaves none.
+    const bool checking = platform::breakChecking();
+    platform::setBreakChecking(false);
+    platform::Handle handle = platform::noHandle;
+    const platform::Status created = platform::createNewFile(name, handle);
+    if (created == platform::Status::ok) {
+        platform::closeFile(handle);
+        if (platform::deleteFile(name) != platform::Status::ok) platform::deleteFile(name);
+    }
+    platform::setBreakChecking(checking);
+    if (created == platform::Status::accessDenied) fatalError(errReadOnly, name);
+    if (created != platform::Status::ok) fatalError(errCannotCreateArchive, name);
+    return false;
+}
+
+}  // namespace
+
+void openCollected(const CollectedFile& file) {
+    const std::string path(file.fullPath());
+    const uint16_t attributes = getAttributes(path);
+    FileState.readingName = path;
+    openOrDie(path, platform::OpenMode::read, errCannotRead, memberFile);
+    FileState.memberStream = &memberFile;
+    refuseUnstorable(path, file.storedName());
+    initHeader(file.storedName(), attributes, newHeader);
+}
+
+void freezeFile(std::string_view path) {
+    if (memberTime(newHeader) > newestMemberTime) newestMemberTime = memberTime(newHeader);
+    printOutput(std::string(path) + " ");
+    startProgress(newHeader.originalSize(), "Замерзает"_cp866);
+    writeHeader(newHeader);
+
+    memberFile.setBufferSize(platform::Stream::defaultBufferSize);
+    EngineIo.input = FileState.memberStream;
+    EngineIo.output = FileState.tempArchiveStream;
+    EngineIo.crc = 0;
+    EngineIo.crcCopy = false;
+    FileState.readingName = std::string(path);
+    FileState.writingName = FileState.tempArchiveName;
+    freezeMember();
+    finishHeader(newHeader);
+
+    closeProgress();
+    const uint32_t ratio = compressionRatio(newHeader.packedSize(), newHeader.originalSize());
+    printOutput(textf("Замерз(%3u%%)\n"_cp866, ratio / 10));
+}
+
+uint32_t mergeMembers() {
+    uint32_t count = 0;
+    const std::vector<CollectedFile>& files = Collection.files;
+    std::size_t nextFile = 0;
+    const CollectedFile* entry = nullptr;
+    auto takeNextFile = [&] {
+        entry = nextFile < files.size() ? &files[nextFile++] : nullptr;
+        if (entry) openCollected(*entry);
+    };
+
+    bool haveMember = readOldMember();
+    takeNextFile();
+    for (;;) {
+        int c = 0;
+        if (!entry && !haveMember) return count;
+        if (!entry)
+            c = 1;
+        else if (!haveMember)
+            c = -1;
+        else
+            c = compareCollected(entry->bareName(), bareName, entry->storedName(), memberName);
+        const bool sameName = c == 0;
+        if (sameName) c = SwitchFlags.flagC || memberTime(oldHeader) < memberTime(newHeader) ? -1 : 1;
+
+        if (c < 0) {  // the file goes in
+            if (sameName) {
+                skipOldMember();
+                haveMember = readOldMember();
+            }
+            freezeFile(entry->fullPath());
+            memberFile.close();
+            ++count;
+            takeNextFile();
+        } else {  // the old member goes in
+            if (sameName) {
+                memberFile.close();
+                takeNextFile();
+            }
+            copyMember();
+            haveMember = readOldMember();
+        }
+    }
+}
+
+void updateArchive() {
+    const bool hadArchive = probeArchive();
+    if (hadArchive) renameToBackup();
+    collectFiles();
+    if (Collection.collectedTotal == 0) fatalError(errFileNotFound);
+    printNotice(hadArchive ? "Перепись архива "_cp866 : "Создание архива "_cp866, CommandLine.archiveName);
+    createTempArchive();
+    const uint32_t count = mergeMembers();
+    commitArchive(count);
+    if (CommandLine.commandLetter == 'M') deleteMovedFiles();
+    releaseCollected();
+}
+
+void freshenArchive() {
+    openForUpdate();
+    printNotice("Обновление архива "_cp866, CommandLine.archiveName);
+    renameToBackup();
+    createTempArchive();
+    uint32_t count = 0;
+    const std::string home = CommandLine.homeDirectory.value_or("");
+    while (readOldMember()) {
+        bool opened = false;
+        bool replace = false;
+        const std::string path = home + memberName;
+        // The update's own backup and temporary archive are never taken as a member's file.
+        if (matchMember(memberName) && !isTemporaryOfUpdate(memberName) &&
+            platform::Stream::open(path, platform::OpenMode::read, memberFile) == platform::Status::ok) {
+            opened = true;
+            FileState.memberStream = &memberFile;
+            const uint16_t attributes = getAttributes(path);
+            initHeader(memberName, attributes, newHeader);
+            replace = SwitchFlags.flagC || memberTime(oldHeader) < memberTime(newHeader);
+            if (replace) refuseUnstorable(path, memberName);
+        }
+        if (replace) {
+            freezeFile(path);
+            ++count;
+            skipOldMember();
+        } else {
+            copyMember();
+        }
+        if (opened) memberFile.close();
+    }
+    commitArchive(count);
+}
+
+void deleteMovedFiles() {
+    for (const CollectedFile& file : Collection.files) platform::deleteFile(file.fullPath());
+}

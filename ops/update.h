@@ -1,0 +1,22 @@
+// Commands a, u, m (files collected from disk merged with the old members) and f (members
+// replaced by newer files of the same name).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "driver/collect.h"
+
+// Commands a, u and m.
+void updateArchive();
+// Command f.
+void freshenArchive();
+// The ordered merge of the collected files with the old members; returns the number of
+// files frozen into the new archive.
+uint32_t mergeMembers();
+// Opens the file as FileState.memberStream and builds its header in newHeader.
+void openCollected(const CollectedFile& file);
+// Writes the open file into the temporary archive as a new member, using newHeader.
+void freezeFile(std::string_view path);
+// Command m, after the commit: removes every collected file.
+void deleteMovedFiles();
