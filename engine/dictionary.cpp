@@ -36,6 +36,7 @@ struct Comparison {
 inline Comparison compareStrings(const uint8_t* key, const uint8_t* candidate) {
     static_assert(std::endian::native == std::endian::little);
     constexpr int offsets[] = {1, 9, 17, 25, 33, 41, 49, 52};
+#pragma GCC unroll 8
     for (int offset : offsets) {
         const uint64_t a = load64(key + offset);
         const uint64_t b = load64(candidate + offset);
@@ -46,27 +47,36 @@ inline Comparison compareStrings(const uint8_t* key, const uint8_t* candidate) {
     return {MaxMatch, leftChild};
 }
 
+// A node's two links in one word: leftChild in the low half, rightChild in the high half.
+inline uint32_t loadLinks(const DictionaryNode& n) {
+    static_assert(leftChild == 0 && rightChild == 1 && offsetof(DictionaryNode, child) == 0);
+    uint32_t links;
+    std::memcpy(&links, n.child, sizeof links);
+    return links;
+}
+
 // q takes p's place below p's parent, or in RootTable when p is a root.
-inline void takePlaceOf(int p, int q) {
+inline void takePlaceOf(const DictionaryNode& old, int p, int q) {
     DictionaryRecord& d = Dictionary;
-    d.parent[q] = d.parent[p];
-    if (d.parent[p] == RootMarker) {
-        d.rootSlot[q] = d.rootSlot[p];
-        d.RootTable[d.rootSlot[p]] = static_cast<uint16_t>(q);
+    d.node[q].parent = old.parent;
+    if (old.parent == RootMarker) {
+        d.node[q].rootSlot = old.rootSlot;
+        d.RootTable[old.rootSlot] = static_cast<uint16_t>(q);
     } else {
-        const int up = d.parent[p];
-        d.child[d.child[rightChild][up] == p ? rightChild : leftChild][up] = static_cast<uint16_t>(q);
+        DictionaryNode& up = d.node[old.parent];
+        up.child[up.child[rightChild] == p ? rightChild : leftChild] = static_cast<uint16_t>(q);
     }
 }
 
 void replaceNode(int p, int r) {
     DictionaryRecord& d = Dictionary;
+    DictionaryNode& old = d.node[p];
     for (int side : {leftChild, rightChild}) {
-        d.child[side][r] = d.child[side][p];
-        d.parent[d.child[side][p]] = static_cast<uint16_t>(r);
+        d.node[r].child[side] = old.child[side];
+        d.node[old.child[side]].parent = static_cast<uint16_t>(r);
     }
-    takePlaceOf(p, r);
-    d.parent[p] = NilNode;
+    takePlaceOf(old, p, r);
+    old.parent = NilNode;
 }
 
 // Both insert forms leave the same trees; only the searching one keeps the best candidate
@@ -74,22 +84,26 @@ void replaceNode(int p, int r) {
 template <bool searching>
 void insertNode(int r) {
     DictionaryRecord& d = Dictionary;
+    DictionaryNode* const node = d.node;
     const uint8_t* const window = SlidingWindow;
     const uint8_t* const key = window + r;
     assert(r >= 0 && r < WindowSize);
-    d.child[leftChild][r] = d.child[rightChild][r] = NilNode;
+    node[r].child[leftChild] = node[r].child[rightChild] = NilNode;
     const unsigned slot = keyOf(key);
     unsigned p = d.RootTable[slot];
     if (p == NilNode) {
         d.RootTable[slot] = static_cast<uint16_t>(r);
-        d.parent[r] = RootMarker;
-        d.rootSlot[r] = static_cast<uint16_t>(slot);
+        node[r].parent = RootMarker;
+        node[r].rootSlot = static_cast<uint16_t>(slot);
         if (searching) d.matchLength = 0;
         return;
     }
     int bestLength = 0;
     unsigned bestDistance = 0;
     for (;;) {
+        // Both links are loaded with p, beside the string compare, so that choosing the next
+        // node waits only for the comparison (a shift, not a branch it could not predict).
+        const uint32_t links = loadLinks(node[p]);
         const Comparison comparison = compareStrings(key, window + p);
         const int k = comparison.agreed;
         if (searching) {
@@ -103,10 +117,10 @@ void insertNode(int r) {
             break;
         }
         const int side = comparison.side;
-        const unsigned next = d.child[side][p];
+        const unsigned next = (links >> (16 * side)) & 0xFFFFu;
         if (next == NilNode) {
-            d.child[side][p] = static_cast<uint16_t>(r);
-            d.parent[r] = static_cast<uint16_t>(p);
+            node[p].child[side] = static_cast<uint16_t>(r);
+            node[r].parent = static_cast<uint16_t>(p);
             break;
         }
         p = next;
@@ -126,7 +140,7 @@ void resetDictionary() {
     if (d.RootTable == nullptr) d.RootTable = requestRootTable();
     if (d.RootTable == nullptr) fatalError(errOutOfMemory);
     for (int i = 0; i < RootTableSize; ++i) d.RootTable[i] = NilNode;
-    for (int i = 0; i < WindowSize; ++i) d.parent[i] = NilNode;
+    for (int i = 0; i < WindowSize; ++i) d.node[i].parent = NilNode;
 }
 
 void releaseDictionary() {
@@ -139,29 +153,32 @@ void insertString(int r) { insertNode<false>(r); }
 void insertAndFindMatch(int r) { insertNode<true>(r); }
 
 void deleteString(int p) {
-    DictionaryRecord& d = Dictionary;
-    if (d.parent[p] == NilNode) return;
-    uint16_t* const left = d.child[leftChild];
-    uint16_t* const right = d.child[rightChild];
-    int q;
-    if (right[p] == NilNode) {
-        q = left[p];
-    } else if (left[p] == NilNode) {
-        q = right[p];
+    DictionaryNode* const node = Dictionary.node;
+    DictionaryNode& gone = node[p];
+    if (gone.parent == NilNode) return;
+    const unsigned smaller = gone.child[leftChild];
+    const unsigned greater = gone.child[rightChild];
+    unsigned q;
+    if (greater == NilNode) {
+        q = smaller;
+    } else if (smaller == NilNode) {
+        q = greater;
     } else {
         // Two children: the greatest string of the left subtree takes p's place.
-        q = left[p];
-        if (right[q] != NilNode) {
-            do q = right[q];
-            while (right[q] != NilNode);
-            right[d.parent[q]] = left[q];
-            d.parent[left[q]] = d.parent[q];
-            left[q] = left[p];
-            d.parent[left[p]] = static_cast<uint16_t>(q);
+        q = smaller;
+        if (node[q].child[rightChild] != NilNode) {
+            do q = node[q].child[rightChild];
+            while (node[q].child[rightChild] != NilNode);
+            const unsigned above = node[q].parent;
+            const unsigned below = node[q].child[leftChild];
+            node[above].child[rightChild] = static_cast<uint16_t>(below);
+            node[below].parent = static_cast<uint16_t>(above);
+            node[q].child[leftChild] = static_cast<uint16_t>(smaller);
+            node[smaller].parent = static_cast<uint16_t>(q);
         }
-        right[q] = right[p];
-        d.parent[right[p]] = static_cast<uint16_t>(q);
+        node[q].child[rightChild] = static_cast<uint16_t>(greater);
+        node[greater].parent = static_cast<uint16_t>(q);
     }
-    takePlaceOf(p, q);
-    d.parent[p] = NilNode;
+    takePlaceOf(gone, p, static_cast<int>(q));
+    gone.parent = NilNode;
 }

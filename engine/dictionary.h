@@ -11,19 +11,24 @@ inline constexpr uint16_t NilNode = 4096;     // the empty link
 inline constexpr uint16_t RootMarker = 0xFFFF;  // parent of a tree's root
 inline constexpr int RootTableSize = 32768;
 
-// The two child links of a node, as indexes into DictionaryRecord::child.
+// The two child links of a node, as indexes into DictionaryNode::child.
 inline constexpr int leftChild = 0;   // subtree of the strings that compare smaller
 inline constexpr int rightChild = 1;  // subtree of the strings that compare greater
 
+// One window position's links, kept together so that a walk, an insert or a delete touches one
+// cache line per node. child[leftChild] and child[rightChild]: a walk picks the side by the
+// outcome of a comparison (0 or 1) instead of by a branch it could not predict.
+struct alignas(8) DictionaryNode {
+    uint16_t child[2];
+    uint16_t parent;    // NilNode when in no tree, RootMarker for a root
+    uint16_t rootSlot;  // for a root: its RootTable entry
+};
+
 // Strings of one tree share their key and so their first byte; they are ordered by bytes
-// 1..59 as unsigned bytes. Entry NilNode of each array takes harmless writes through an empty
-// link and is never read.
+// 1..59 as unsigned bytes. Entry NilNode takes harmless writes through an empty link and is
+// never read.
 struct DictionaryRecord {
-    // child[leftChild][p] and child[rightChild][p]: a walk picks the side by the outcome of a
-    // comparison (0 or 1) instead of by a branch it could not predict.
-    uint16_t child[2][NilNode + 1];
-    uint16_t parent[NilNode + 1];    // NilNode when in no tree, RootMarker for a root
-    uint16_t rootSlot[NilNode + 1];  // for a root: its RootTable entry
+    DictionaryNode node[NilNode + 1];
     uint16_t* RootTable = nullptr;   // 32768 roots, held only while a member is frozen
     uint16_t matchLength = 0;        // 0, or 3..60, left by insertAndFindMatch
     uint16_t matchPosition = 0;      // distance back minus 1, when matchLength >= 3

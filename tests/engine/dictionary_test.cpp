@@ -33,8 +33,8 @@ TEST_F(DictionaryTest, FirstStringOfAKeyBecomesItsRootWithoutMatch) {
     insertAndFindMatch(100);
     EXPECT_EQ(Dictionary.matchLength, 0);
     EXPECT_EQ(Dictionary.RootTable[keyAt(100)], 100);
-    EXPECT_EQ(Dictionary.parent[100], RootMarker);
-    EXPECT_EQ(Dictionary.rootSlot[100], keyAt(100));
+    EXPECT_EQ(Dictionary.node[100].parent, RootMarker);
+    EXPECT_EQ(Dictionary.node[100].rootSlot, keyAt(100));
 }
 
 TEST_F(DictionaryTest, AbcAndAcbShareATreeButNeverMatch) {
@@ -44,8 +44,8 @@ TEST_F(DictionaryTest, AbcAndAcbShareATreeButNeverMatch) {
     insertAndFindMatch(100);
     insertAndFindMatch(200);
     EXPECT_EQ(Dictionary.matchLength, 0);
-    EXPECT_EQ(Dictionary.parent[200], 100);
-    EXPECT_EQ(Dictionary.child[rightChild][100], 200);  // "c" > "b" at byte 1
+    EXPECT_EQ(Dictionary.node[200].parent, 100);
+    EXPECT_EQ(Dictionary.node[100].child[rightChild], 200);  // "c" > "b" at byte 1
 }
 
 TEST_F(DictionaryTest, AllSixtyAgreeingReplacesTheOlderNode) {
@@ -55,8 +55,8 @@ TEST_F(DictionaryTest, AllSixtyAgreeingReplacesTheOlderNode) {
     insertAndFindMatch(1010);
     EXPECT_EQ(Dictionary.matchLength, 60);
     EXPECT_EQ(Dictionary.matchPosition, 9);
-    EXPECT_EQ(Dictionary.parent[1000], NilNode);
-    EXPECT_EQ(Dictionary.parent[1010], RootMarker);
+    EXPECT_EQ(Dictionary.node[1000].parent, NilNode);
+    EXPECT_EQ(Dictionary.node[1010].parent, RootMarker);
     EXPECT_EQ(Dictionary.RootTable[keyAt(1010)], 1010);
     deleteString(1000);  // no longer in a tree: nothing happens
     EXPECT_EQ(Dictionary.RootTable[keyAt(1010)], 1010);
@@ -109,16 +109,16 @@ TEST_F(DictionaryTest, DeletionKeepsOneOrderedTree) {
     // Left of "m" hang d, b, f, a, c; the greatest of them is "f".
     deleteString(root);
     EXPECT_EQ(Dictionary.RootTable[slot], positions[4]);  // "f"
-    EXPECT_EQ(Dictionary.parent[positions[4]], RootMarker);
-    EXPECT_EQ(Dictionary.rootSlot[positions[4]], slot);
-    EXPECT_EQ(Dictionary.parent[root], NilNode);
+    EXPECT_EQ(Dictionary.node[positions[4]].parent, RootMarker);
+    EXPECT_EQ(Dictionary.node[positions[4]].rootSlot, slot);
+    EXPECT_EQ(Dictionary.node[root].parent, NilNode);
     // In-order walk gives the remaining tails sorted.
     std::string order;
     auto walk = [&](auto&& self, int p) -> void {
         if (p == NilNode) return;
-        self(self, Dictionary.child[leftChild][p]);
+        self(self, Dictionary.node[p].child[leftChild]);
         order += static_cast<char>(SlidingWindow[p + 3]);
-        self(self, Dictionary.child[rightChild][p]);
+        self(self, Dictionary.node[p].child[rightChild]);
     };
     walk(walk, Dictionary.RootTable[slot]);
     EXPECT_EQ(order, "abcdfprtz");
