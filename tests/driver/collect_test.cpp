@@ -1,0 +1,191 @@
+// File collection from disk: which files each pattern finds, how they are ordered and
+// counted, and the collections that stop the command.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "driver/collect.h"
+#include "driver/messages.h"
+#include "driver/names.h"
+#include "driver/records.h"
+#include "platform/codepage.h"
+#include "tests/platform/support.h"
+
+namespace {
+
+using testsupport::writeHostFile;
+
+struct Switches {
+    uint8_t r = 0, x = 0, a = 0;
+};
+
+class Collect : public testsupport::InTempDir {
+protected:
+    void SetUp() override {
+        InTempDir::SetUp();
+        resetRecords();
+        releaseCollected();
+    }
+    void TearDown() override {
+        releaseCollected();
+        InTempDir::TearDown();
+    }
+
+    // The command line's patterns, words as the argument loop leaves them (upper case).
+    static void setPatterns(const std::vector<std::string>& words, Switches s = {}, const char* home = nullptr) {
+        resetRecords();
+        SwitchFlags.flagR = s.r;
+        SwitchFlags.flagX = s.x;
+        SwitchFlags.flagA = s.a;
+        if (home) CommandLine.homeDirectory = home;
+        CommandLine.patternCount = 0;
+        for (const std::string& word : words) {
+            PatternEntry& entry = CommandLine.PatternTable[CommandLine.patternCount++];
+            std::string directory = word;
+            splitPattern(directory, entry.pattern);
+            entry.directory = directory;
+        }
+    }
+
+    // The list as "stored=path" words, and the per-pattern counts.
+    static std::string listed() {
+        std::string text;
+        for (const CollectedFile& file : Collection.files) {
+            if (!text.empty()) text += ' ';
+            const std::string stored(file.storedName()), path(file.fullPath());
+            text += stored == path ? stored : stored + "=" + path;
+        }
+        return text;
+    }
+    static std::vector<int> counts() {
+        std::vector<int> result;
+        for (int i = 0; i < CommandLine.patternCount; ++i) result.push_back(CommandLine.PatternTable[i].matchCount);
+        return result;
+    }
+
+    static void tree() {
+        writeHostFile("A.C", "a");
+        writeHostFile("B.C", "b");
+        writeHostFile("X.C", "x");
+        writeHostFile("README", "r");
+        writeHostFile(".HID.C", "h");
+        ASSERT_EQ(::mkdir("SUB", 0755), 0);
+        writeHostFile("SUB/A.C", "sa");
+        writeHostFile("SUB/NOTE", "n");
+        ASSERT_EQ(::mkdir("SUB/DEEP", 0755), 0);
+        writeHostFile("SUB/DEEP/Z.C", "z");
+        ASSERT_EQ(::mkdir("DIR.C", 0755), 0);
+        writeHostFile("DIR.C/IN.TXT", "i");
+    }
+};
+
+TEST(CompareCollected, BareNameThenStoredLengthThenStoredName) {
+    struct Row {
+        const char *bareA, *bareB, *storedA, *storedB;
+        int sign;
+    } rows[] = {
+        {"A.C", "B.C", "A.C", "B.C", -1},
+        {"B.C", "A.C", "Z\\B.C", "A.C", 1},
+        {"A.C", "A.C", "A.C", "SUB\\A.C", -1},      // same bare name: the shorter stored name first
+        {"A.C", "A.C", "XY\\A.C", "B\\A.C", 1},     // longer stored name after, whatever its letters
+        {"A.C", "A.C", "AB\\A.C", "AC\\A.C", -1},   // equal lengths: by the stored names
+        {"A.C", "A.C", "S\\A.C", "S\\A.C", 0},
+        {"\x80" "A", "B", "\x80" "A", "B", 1},      // a lead byte sorts after any single byte
+    };
+    for (const Row& row : rows) {
+        const int c = compareCollected(row.bareA, row.bareB, row.storedA, row.storedB);
+        EXPECT_EQ((c > 0) - (c < 0), row.sign) << row.storedA << " vs " << row.storedB;
+    }
+}
+
+TEST_F(Collect, WhatEachSearchFindsAndInWhichOrder) {
+    tree();
+    struct Row {
+        const char* description;
+        std::vector<std::string> words;
+        Switches switches;
+        const char* home;
+        std::string list;
+        std::vector<int> counts;
+    } rows[] = {
+        {"X.C and *.C: X.C once, counted by both", {"X.C", "*.C"}, {}, nullptr, "A.C B.C X.C", {1, 3}},
+        {"no hidden files without switch a", {"*.*"}, {}, nullptr, "A.C B.C README X.C", {4}},
+        {"hidden files with switch a", {"*.*"}, {0, 0, 1}, nullptr, ".HID.C A.C B.C README X.C", {5}},
+        {"* takes only names without an extension", {"*"}, {}, nullptr, "README", {1}},
+        {"r: every directory, names by the pattern, stored with paths",
+         {"*.C"}, {1, 1}, nullptr, "A.C SUB\\A.C B.C X.C SUB\\DEEP\\Z.C", {5}},
+        {"r with x-: bare names stored", {"Z.C"}, {1, 0}, nullptr, "Z.C=SUB\\DEEP\\Z.C", {1}},
+        {"r and *: no extension, in every directory", {"*"}, {1, 1}, nullptr, "SUB\\NOTE README", {2}},
+        {"r2: directories picked by the pattern, everything below them",
+         {"*.C"}, {2, 1}, nullptr, "A.C B.C DIR.C\\IN.TXT X.C", {4}},
+        {"a pattern directory", {"SUB\\*.*"}, {0, 1}, nullptr, "SUB\\A.C SUB\\NOTE", {2}},
+        {"a home directory is not part of stored names", {"*.C"}, {0, 1}, "SUB\\", "A.C=SUB\\A.C", {1}},
+        {"a drive: searched whatever the home, stored below the drive",
+         {"A:SUB\\*.C"}, {0, 1}, "DIR.C\\", "SUB\\A.C=A:SUB\\A.C", {1}},
+        {"a drive without x: bare names", {"A:SUB\\*.C"}, {}, "DIR.C\\", "A.C=A:SUB\\A.C", {1}},
+        {"a pattern that finds nothing counts 0", {"*.C", "*.Q"}, {}, nullptr, "A.C B.C X.C", {3, 0}},
+    };
+    for (const Row& row : rows) {
+        setPatterns(row.words, row.switches, row.home);
+        releaseCollected();
+        collectFiles();
+        EXPECT_EQ(listed(), row.list) << row.description;
+        EXPECT_EQ(counts(), row.counts) << row.description;
+        uint32_t total = 0;
+        for (int c : row.counts) total += c;
+        EXPECT_EQ(Collection.collectedTotal, total) << row.description;
+    }
+}
+
+TEST_F(Collect, TheUpdatesOwnFilesAreCountedButNeverCollected) {
+    writeHostFile("ZORVA.)1(", "old archive");
+    writeHostFile("ZORVA.)2(", "new archive");
+    writeHostFile("KEEP.TXT", "k");
+    setPatterns({"*.*"});
+    collectFiles();
+    EXPECT_EQ(listed(), "KEEP.TXT");
+    EXPECT_EQ(Collection.collectedTotal, 3u);
+}
+
+TEST_F(Collect, ADescentNeverReentersADirectoryOnItsOwnPath) {
+    ASSERT_EQ(::mkdir("TOP", 0755), 0);
+    writeHostFile("TOP/F.C", "f");
+    ASSERT_EQ(::symlink("..", "TOP/UP"), 0);  // TOP/UP is the starting directory again
+    ASSERT_EQ(::symlink(".", "TOP/SELF"), 0);
+    setPatterns({"*.C"}, {1, 1});
+    collectFiles();
+    EXPECT_EQ(listed(), "TOP\\F.C");
+}
+
+using CollectDeathTest = Collect;
+
+TEST_F(CollectDeathTest, CollectionsThatStopTheCommand) {
+    ASSERT_EQ(::mkdir("ONE", 0755), 0);
+    ASSERT_EQ(::mkdir("TWO", 0755), 0);
+    writeHostFile("ONE/X.C", "1");
+    writeHostFile("TWO/X.C", "2");
+    const std::string longName(77, 'N');
+    writeHostFile(longName, "n");
+    struct Row {
+        const char* description;
+        std::vector<std::string> words;
+        Switches switches;
+        std::string message;
+    } rows[] = {
+        {"two files for one stored name", {"X.C"}, {1, 0}, std::string(FatalError[errSameNameOtherPath]) + " : 'X.C'"},
+        {"a stored name the header cannot hold", {"N*"}, {},
+         std::string("Имя длиннее 76 знаков не помещается в заголовок"_cp866) + " : '" + longName + "'"},
+    };
+    for (const Row& row : rows) {
+        setPatterns(row.words, row.switches);
+        EXPECT_EXIT(collectFiles(), testing::ExitedWithCode(2), testing::HasSubstr("\n" + row.message + "\n"))
+            << row.description;
+    }
+}
+
+}  // namespace
