@@ -1,0 +1,251 @@
+#include "sfx/builder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "driver/messages.h"
+#include "driver/names.h"
+#include "driver/records.h"
+#include "engine/engine_io.h"
+#include "format/selection.h"
+#include "platform/codepage.h"
+#include "platform/file.h"
+
+namespace {
+
+platform::Stream tempArchive;  // the converted members, then copied behind the stub
+platform::Stream outputFile;   // the self-extracting file, under a temporary name until done
+
+constexpr int temporaryNameAttempts = 1000;
+constexpr std::size_t searchLength = 2048;
+
+[[noreturn]] void failWrite(const std::string& name) { fatalError(errCannotWrite, name); }
+
+void write(platform::Stream& stream, const void* bytes, std::size_t count, const std::string& name) {
+    if (!stream.write(bytes, count)) failWrite(name);
+}
+
+bool isSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+// Step over one member's data, or end the walk when the archive cannot be positioned there.
+bool skipData(platform::Stream& archive) { return archive.seekBy(oldHeader.packedSize()); }
+
+// The key word with its NUL, as it stands between the large stub and the members.
+std::vector<uint8_t> keywordBytes() {
+    std::vector<uint8_t> bytes(SwitchFlags.sfxKeyword.begin(), SwitchFlags.sfxKeyword.end());
+    bytes.push_back(0);
+    return bytes;
+}
+
+// The large form's key word must leave the first header where the reading commands find it.
+void checkKeywordLength() {
+    if (SwitchFlags.sfxKeyword.size() <= longestKeyword()) return;
+    fatalMessage(textf("Ключевое слово длиннее %zu байт"_cp866, longestKeyword()).c_str(), SwitchFlags.sfxKeyword);
+}
+
+// Creates the output under a temporary name in its own directory, so that an existing file
+// is replaced only by a complete one.
+void createOutput(const std::string& name) {
+    const uint16_t existing = getAttributes(name);
+    if (!(existing & platform::attrMissing)) {
+        if (existing & platform::attrDirectory) fatalError(errCannotCreateFile, name);
+        if (existing & platform::attrReadOnly) fatalError(errReadOnly, name);
+    }
+    const std::string directory = name.substr(0, namePartStart(name));
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
+        const std::string temporary = directory + textf("ZRV%05X.$$$", serial++ & 0xFFFFF);
+        platform::Handle handle = platform::noHandle;
+        const platform::Status status = platform::createNewFile(temporary, handle);
+        if (status == platform::Status::exists) continue;
+        if (status == platform::Status::accessDenied) fatalError(errReadOnly, name);
+        if (status != platform::Status::ok) break;
+        outputFile.close();
+        outputFile.attach(handle);
+        FileState.outputName = temporary;
+        FileState.memberStream = &outputFile;
+        return;
+    }
+    fatalError(errCannotCreateFile, name);
+}
+
+void removeTempArchive() {
+    tempArchive.close();
+    platform::deleteFile(FileState.tempArchiveName);
+    FileState.tempArchiveStream = nullptr;
+}
+
+}  // namespace
+
+std::array<uint8_t, exeHeaderLength> sfxExeHeader(uint32_t loadImageSize, const StubImage& stub) {
+    std::array<uint8_t, exeHeaderLength> header{};
+    const auto put = [&header](std::size_t at, uint32_t value) {
+        header[at] = static_cast<uint8_t>(value);
+        header[at + 1] = static_cast<uint8_t>(value >> 8);
+    };
+    header[0] = 'M';
+    header[1] = 'Z';
+    put(2, loadImageSize % 512);
+    put(4, (loadImageSize + 511) / 512);
+    put(6, 0);                      // no relocations
+    put(8, exeHeaderLength / 16);   // header paragraphs
+    put(10, stub.workParagraphs);   // the work area behind the image
+    put(12, 0xFFFF);                // and all other memory
+    put(14, 0xFFF0);                // SS = the PSP's segment
+    put(16, stub.initialSp);
+    put(20, 0x0100);                // IP
+    put(22, 0xFFF0);                // CS = the PSP's segment
+    put(24, 0x001E);                // relocation table offset
+    return header;
+}
+
+std::vector<uint8_t> patchedSmallStub(uint32_t total) {
+    const StubImage& stub = smallStubImage();
+    std::vector<uint8_t> image(stub.bytes, stub.bytes + stub.length);
+    const uint32_t paragraphs = (total + 256 + 15) / 16;
+    image[imageParagraphsOffset] = static_cast<uint8_t>(paragraphs);
+    image[imageParagraphsOffset + 1] = static_cast<uint8_t>(paragraphs >> 8);
+    return image;
+}
+
+std::vector<uint8_t> patchedLargeStub(std::string_view ownName) {
+    const StubImage& stub = largeStubImage();
+    std::vector<uint8_t> image(stub.bytes, stub.bytes + stub.length);
+    std::memcpy(image.data() + ownNameOffset, ownName.data(), std::min(ownName.size(), ownNameWidth));
+    return image;
+}
+
+void cutToBareName(MemberHeader& header) {
+    const std::size_t n = static_cast<std::size_t>(header.nameLength());
+    const char* name = reinterpret_cast<const char*>(header.bytes + headerField::name);
+    std::size_t k = 0;  // bytes up to and including the last separator
+    for (std::size_t i = 0; i < n; ++i) {
+        if (isLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < n)
+            ++i;
+        else if (isSeparator(name[i]))
+            k = i + 1;
+    }
+    if (k == 0) return;
+    const std::size_t end = header.length();
+    std::memmove(header.bytes + headerField::name, header.bytes + headerField::name + k, end - headerField::name - k);
+    header.bytes[headerField::nameLength] = static_cast<uint8_t>(n - k);
+    header.bytes[headerField::size] = static_cast<uint8_t>(header.size() - static_cast<int>(k));
+    header.bytes[headerField::checksum] = headerChecksum(header);
+}
+
+std::string sfxOutputName(const std::string& archiveName, const std::string& home, bool exe) {
+    std::string path = archiveName;
+    char pattern[12] = {};
+    splitPattern(path, pattern);
+    std::memcpy(pattern + 8, exe ? "EXE" : "COM", 3);
+    return home + joinPattern(pattern);
+}
+
+std::size_t longestKeyword() {
+    return lastFirstHeaderOffset - exeHeaderLength - largeStubImage().length - 1;
+}
+
+std::size_t firstHeaderOffset(const uint8_t* bytes, std::size_t count) {
+    const std::size_t searched = std::min(count, searchLength);
+    for (std::size_t h = 0; h + 8 <= searched; ++h) {
+        const uint8_t* at = bytes + h;
+        if (at[2] != '-' || (at[3] != 'z' && at[3] != 'l') || at[6] != '-' || at[0] <= 20) continue;
+        if (h + 2 + at[0] > count) continue;
+        unsigned sum = 0;
+        for (int i = 0; i < at[0]; ++i) sum += at[2 + i];
+        if (static_cast<uint8_t>(sum) == at[1]) return h;
+    }
+    return count;
+}
+
+void makeSelfExtractor() {
+    const bool large = SwitchFlags.flagX != 0;
+    const StubImage& stub = large ? largeStubImage() : smallStubImage();
+    if (large) checkKeywordLength();
+
+    platform::Stream& archive = findFirstHeader();
+    printNotice("Делаем Sfx из архива   "_cp866, CommandLine.archiveName);
+
+    const std::string tempName = SwitchFlags.WorkDirectory + "ZORVA.)2(";
+    FileState.tempArchiveName = tempName;
+    FileState.writingName = tempName;
+    // A file of that name that this run did not make is never emptied or removed.
+    openOrDie(tempName, platform::OpenMode::createExclusive, errCannotCreateTemp, tempArchive);
+    FileState.tempArchiveStream = &tempArchive;
+
+    while (readHeader(archive, oldHeader)) {
+        if (!matchMember(memberName)) {
+            if (!skipData(archive)) break;
+            continue;
+        }
+        printOutput(textf("Преобразуем'%s' "_cp866, memberName));
+        if (methodIndex(oldHeader) < methodStored) {
+            printOutput("(not supported) пропущен\n"_cp866);
+            if (!skipData(archive)) break;
+            continue;
+        }
+        if (!large) cutToBareName(oldHeader);
+        writeHeader(oldHeader);
+        EngineIo.crcCopy = false;
+        copyWithCrc(archive, tempArchive, oldHeader.packedSize());
+        printOutput("\n");
+    }
+    archive.close();
+    FileState.archiveStream = nullptr;
+    if (!tempArchive.putByte(0) || !tempArchive.flush()) failWrite(tempName);
+
+    const int64_t sectionLength = tempArchive.tell();
+    if (sectionLength <= 1) {
+        removeTempArchive();
+        return;
+    }
+    const uint32_t length = static_cast<uint32_t>(sectionLength);
+    const uint32_t total = length + static_cast<uint32_t>(stub.length);
+    if (!tempArchive.seek(0)) fatalError(errCannotRead, tempName);
+    FileState.readingName = tempName;
+
+    const bool exe = large || total > largestComFile;
+    const std::string home = CommandLine.homeDirectory.value_or("");
+    const std::string outputName = sfxOutputName(CommandLine.archiveName, home, exe);
+
+    // Everything in front of the members, checked against the first-header search.
+    std::vector<uint8_t> prefix;
+    if (exe) {
+        const uint32_t loadImage = static_cast<uint32_t>(exeHeaderLength) + (large ? stub.length : total);
+        const auto header = sfxExeHeader(loadImage, stub);
+        prefix.assign(header.begin(), header.end());
+    }
+    const std::vector<uint8_t> image = large ? patchedLargeStub(outputName.substr(home.size())) : patchedSmallStub(total);
+    prefix.insert(prefix.end(), image.begin(), image.end());
+    if (large) {
+        const std::vector<uint8_t> keyword = keywordBytes();
+        prefix.insert(prefix.end(), keyword.begin(), keyword.end());
+    }
+    const std::size_t firstBytes = std::min<std::size_t>(length, headerBufferSize);
+    std::vector<uint8_t> start(prefix.size() + firstBytes);
+    std::copy(prefix.begin(), prefix.end(), start.begin());
+    if (tempArchive.read(start.data() + prefix.size(), firstBytes) != firstBytes) fatalError(errCannotRead, tempName);
+    if (!tempArchive.seek(0)) fatalError(errCannotRead, tempName);
+    if (firstHeaderOffset(start.data(), start.size()) != prefix.size())
+        fatalMessage("Ключевое слово похоже на заголовок архива"_cp866, SwitchFlags.sfxKeyword);
+
+    if (!(getAttributes(outputName) & platform::attrMissing)) {
+        printError(textf("'%s' : %s", outputName.c_str(), FatalError[textOverwriteQuestion]));
+        if (askYesNo() == 'N') {
+            removeTempArchive();
+            return;
+        }
+    }
+    FileState.writingName = outputName;
+    createOutput(outputName);
+    write(outputFile, prefix.data(), prefix.size(), outputName);
+    EngineIo.crcCopy = false;
+    copyWithCrc(tempArchive, outputFile, length);
+    if (!outputFile.close()) failWrite(outputName);
+    if (platform::replaceFile(FileState.outputName, outputName) != platform::Status::ok) failWrite(outputName);
+    FileState.memberStream = nullptr;
+    FileState.outputName = outputName;
+    printOutput(textf("\nСоздан  : '%s'\n"_cp866, outputName.c_str()));
+    removeTempArchive();
+}

@@ -1,0 +1,45 @@
+// Command s: turns an archive into a self-extracting DOS program, one of the two extractor
+// stubs followed by the selected members.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/member_header.h"
+#include "sfx/stub_images.h"
+
+// A small-stub file longer than this (stub and members) is an EXE: DOS loads no larger COM.
+inline constexpr uint32_t largestComFile = 65152;
+// The reading commands find the first header only at offsets up to this one.
+inline constexpr std::size_t lastFirstHeaderOffset = 2040;
+inline constexpr std::size_t exeHeaderLength = 32;
+
+// Builds the self-extracting file from CommandLine.archiveName (see the README for the forms).
+void makeSelfExtractor();
+
+// The EXE header that starts the stub like a COM file: CS = SS = PSP, IP = 100h.
+// loadImageSize counts the header itself.
+std::array<uint8_t, exeHeaderLength> sfxExeHeader(uint32_t loadImageSize, const StubImage& stub);
+
+// The small stub with imageParagraphs set for a file of stub and members of total bytes.
+std::vector<uint8_t> patchedSmallStub(uint32_t total);
+// The large stub with the file's own name (no directory, at most 12 characters) in it.
+std::vector<uint8_t> patchedLargeStub(std::string_view ownName);
+
+// Cuts the directory part off the stored name of a header (everything up to the last
+// separator), keeping the bytes behind the name right behind it; a new checksum.
+void cutToBareName(MemberHeader& header);
+
+// DIR\NAME.ZRV with home D:\OUT\ gives D:\OUT\NAME.EXE.
+std::string sfxOutputName(const std::string& archiveName, const std::string& home, bool exe);
+
+// The longest key word that keeps the first header within reach of the reading commands.
+std::size_t longestKeyword();
+
+// Where the reading commands' first-header search stops in these bytes (the file's start),
+// or count when it finds nothing.
+std::size_t firstHeaderOffset(const uint8_t* bytes, std::size_t count);

@@ -1,0 +1,44 @@
+# Turns the two assembled stubs into stub_images.cpp. Each binary ends in an 8-byte trailer
+# that is not part of the image: image length, work-area paragraphs, initial stack pointer
+# and a two-letter mark ("SZ" small, "LZ" large), four little-endian words.
+
+function(word_at hex offset result)
+  math(EXPR at "${offset} * 2")
+  string(SUBSTRING "${hex}" ${at} 2 low)
+  math(EXPR at "${at} + 2")
+  string(SUBSTRING "${hex}" ${at} 2 high)
+  math(EXPR value "0x${high}${low}")
+  set(${result} ${value} PARENT_SCOPE)
+endfunction()
+
+function(embed name file mark result)
+  file(READ "${file}" hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR length "${digits} / 2 - 8")
+  word_at("${hex}" ${length} image_length)
+  math(EXPR at "${length} + 2")
+  word_at("${hex}" ${at} work_paragraphs)
+  math(EXPR at "${length} + 4")
+  word_at("${hex}" ${at} initial_sp)
+  math(EXPR at "${length} + 6")
+  word_at("${hex}" ${at} found_mark)
+  if(NOT found_mark EQUAL ${mark} OR NOT image_length EQUAL length)
+    message(FATAL_ERROR "${file}: no stub trailer")
+  endif()
+  math(EXPR image_digits "${length} * 2")
+  string(SUBSTRING "${hex}" 0 ${image_digits} image)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," image "${image}")
+  string(REGEX REPLACE "((0x..,){16})" "\\1\n    " image "${image}")
+  string(CONCAT text "constexpr uint8_t ${name}Bytes[${length}] = {\n    ${image}\n};\n"
+         "constexpr StubImage ${name}Data = {${name}Bytes, ${length}, ${work_paragraphs}, ${initial_sp}};\n\n")
+  set(${result} "${text}" PARENT_SCOPE)
+endfunction()
+
+embed(smallStub "${SMALL}" 21338 small_text)  # "SZ"
+embed(largeStub "${LARGE}" 19546 large_text)  # "LZ"
+string(CONCAT text "// Generated from sfx/stubs/*.asm by sfx/embed_stubs.cmake.\n"
+       "#include \"sfx/stub_images.h\"\n\n"
+       "namespace {\n\n" "${small_text}" "${large_text}" "}  // namespace\n\n"
+       "const StubImage& smallStubImage() { return smallStubData; }\n"
+       "const StubImage& largeStubImage() { return largeStubData; }\n")
+file(WRITE "${OUTPUT}" "${text}")

@@ -1,0 +1,347 @@
+; The small extractor stub: extracts the members that lie in memory right behind it into the
+; current directory, "-zv0-" and "-zv1-", with CRC test, time stamps and the "!" screen text.
+;
+; Entry state: a COM file, or an EXE whose header starts it exactly like one: CS = DS = ES =
+; SS = the PSP segment, IP = 100h. The whole file, stub and members, is in memory from
+; PSP:0100h on. The word at image offset 2 (imageParagraphs, set by the builder) counts the
+; paragraphs from the PSP to the end of the loaded file; the work area begins there, in a
+; segment of its own, and DS = ES = that segment from the memory test on. The stack lives in
+; the PSP below 100h (the command tail is not used). Messages stay in CS.
+
+        cpu     8086
+        org     100h
+
+HDR_MAX         equ 34              ; the largest header size byte taken: an 8.3 name and its CRC
+
+; The work area, offsets in its own segment.
+        absolute 0
+FREQ:           resw 628
+PRNT:           resw 941
+SON:            resw 627
+EXTRA:          resb 256
+UPPER:          resb 256
+CRCT:           resw 256
+WINDOW:         resb 4096
+archOff:        resw 1              ; archivePointer: offset (below 16 after normalising) ...
+archSeg:        resw 1              ; ... and segment of the next unread member byte
+HDR:            resb HDR_MAX + 4    ; size, checksum, header bytes, and room for the name's NUL
+outHandle:      resw 1
+storedCrc:      resw 1
+runCrc:         resw 1
+bitBuf:         resw 1
+remLo:          resw 1              ; bytes still to produce, signed 32-bit
+remHi:          resw 1
+rpos:           resw 1              ; window write position
+crcLen:         resb 1              ; header bytes behind the name: 2 when there is a CRC field
+bitCount:       resb 1
+method:         resb 1              ; 0 stored, 1 frozen
+workEnd:
+WORK_PARAS      equ (workEnd + 15) / 16
+
+        section .text
+start:  jmp     short entry
+imageParagraphs:
+        dw      (IMAGE_LEN + 256 + 15) / 16 ; the value for an empty member section
+echo    equ     imageParagraphs + 1 ; answer letter, then the blank below
+        db      ' ', '$'
+banner: db      "Zorva's SFX 1.14S", 13, 10, 10, '$'
+groupTable:
+        db      1, 4, 12, 24, 48
+msgOverwrite:   db "Overwrite $"
+msgQuestion:    db "[Y/N] $"
+msgMemory:      db "Memory$"
+msgHeader:      db "Header$"
+msgWrite:       db "Write$"
+msgCrcError:    db "CRC"
+msgError:       db " Error"
+msgCrLf:        db 13, 10, '$'
+
+entry:  mov     sp, 100h
+        mov     dx, banner
+        call    print
+        mov     ax, cs
+        add     ax, [imageParagraphs]
+        mov     bx, ax
+        add     bx, WORK_PARAS
+        jc      .memory
+        cmp     bx, [2]             ; the first paragraph beyond our memory block
+        jbe     .room
+.memory:
+        mov     dx, msgMemory
+        jmp     errorExit
+.room:  mov     ds, ax
+        mov     es, ax
+        cld
+        call    buildTables
+        mov     word [archOff], 100h + IMAGE_LEN
+        mov     [archSeg], cs
+
+nextMember:
+        call    normalise
+        call    getByte
+        mov     [HDR], al
+        or      al, al
+        jz      exit                ; the end marker: exit code 0
+        cmp     al, HDR_MAX
+        ja      headerError
+        cmp     al, 20
+        jb      headerError
+        mov     cl, al
+        xor     ch, ch
+        inc     cx
+        mov     di, HDR + 1
+.copy:  call    getByte
+        stosb
+        loop    .copy
+        call    checkHeader
+        jc      headerError
+        mov     byte [bitCount], 0
+        mov     bl, [HDR+21]
+        xor     bh, bh
+        cmp     bx, 1
+        jne     .file
+        cmp     byte [HDR+22], '!'
+        jne     .file
+        mov     [outHandle], bx     ; "!": the text goes to the screen
+        jmp     extract
+.file:  call    checkName
+        jc      headerError
+        mov     cx, bx
+        mov     dx, HDR + 22
+        mov     bx, 1
+        mov     ah, 40h
+        int     21h
+        mov     dl, ' '
+        mov     ah, 2
+        int     21h
+        mov     dx, HDR + 22
+        mov     ax, 4300h
+        int     21h
+        jc      .create
+        mov     dx, msgOverwrite
+        call    print
+        call    ask
+        cmp     al, 'N'
+        jne     .create
+        mov     ax, [HDR+7]         ; skip the packed data
+        mov     dx, [HDR+9]
+        call    advance
+        jmp     endLine
+.create:
+        mov     dx, HDR + 22
+        mov     cx, 20h
+        mov     ah, 3Ch
+        int     21h
+        jc      writeError
+        mov     [outHandle], ax
+
+extract:
+        xor     ax, ax
+        mov     [runCrc], ax
+        mov     ax, [HDR+11]
+        mov     [remLo], ax
+        mov     ax, [HDR+13]
+        mov     [remHi], ax
+        cmp     byte [method], 0
+        jne     .frozen
+        call    storedCopy
+        jmp     .giveBack
+.frozen:
+        call    melt
+.giveBack:                          ; whole bytes still in the bit buffer were not used
+        mov     al, [bitCount]
+        mov     cl, 3
+        shr     al, cl
+        xor     ah, ah
+        sub     [archOff], ax
+        jnc     .normal
+        add     word [archOff], 16
+        dec     word [archSeg]
+.normal:
+        call    normalise
+        mov     bx, [outHandle]
+        cmp     bx, 1
+        jne     .close
+        call    ask
+        cmp     al, 'N'
+        jne     endLine
+        xor     al, al
+        jmp     exit
+.close: mov     cx, [HDR+15]
+        mov     dx, [HDR+17]
+        mov     ax, 5701h
+        int     21h
+        mov     ah, 3Eh
+        int     21h
+        cmp     byte [crcLen], 2
+        jne     endLine
+        mov     ax, [runCrc]
+        cmp     ax, [storedCrc]
+        je      endLine
+        mov     dx, HDR + 22
+        mov     ah, 41h
+        int     21h
+        mov     dx, msgCrcError
+        call    print
+        mov     al, 1
+        jmp     exit
+
+endLine:
+        mov     dx, msgCrLf
+        call    print
+        jmp     nextMember
+
+headerError:
+        mov     dx, msgHeader
+        jmp     errorExit
+writeError:
+        mov     dx, msgWrite
+; errorExit: the message at DX, " Error", a line end, exit code 1.
+errorExit:
+        call    print
+        mov     dx, msgError
+        call    print
+        mov     al, 1
+exit:   mov     ah, 4Ch
+        int     21h
+
+; checkName: CF set when the NUL-terminated name at HDR+22 holds a separator or a drive
+; colon: a name in a small-stub file is a bare file name, and nothing may reach elsewhere.
+checkName:
+        mov     si, HDR + 22
+.next:  lodsb
+        or      al, al
+        jz      .ok
+        cmp     al, '\'
+        je      .bad
+        cmp     al, '/'
+        je      .bad
+        cmp     al, ':'
+        jne     .next
+.bad:   stc
+        ret
+.ok:    clc
+        ret
+
+; print: the "$"-terminated message at CS:DX.
+print:  push    ds
+        push    cs
+        pop     ds
+        mov     ah, 9
+        int     21h
+        pop     ds
+        ret
+
+; ask: "[Y/N] ", keys until Y or N (either case), the echo; AL = "Y" or "N".
+ask:    mov     dx, msgQuestion
+        call    print
+.key:   mov     ah, 8
+        int     21h
+        and     al, 0DFh
+        cmp     al, 'Y'
+        je      .echo
+        cmp     al, 'N'
+        jne     .key
+.echo:  mov     [cs:echo], al
+        push    ax
+        mov     dx, echo
+        call    print
+        pop     ax
+        ret
+
+; getByte: AL = the member byte at archivePointer, which advances by one.
+getByte:
+        push    si
+        push    es
+        les     si, [archOff]
+        mov     al, [es:si]
+        pop     es
+        pop     si
+        inc     word [archOff]
+        ret
+
+; normalise: archivePointer with an offset below 16.
+normalise:
+        push    cx
+        mov     ax, [archOff]
+        mov     cl, 4
+        shr     ax, cl
+        add     [archSeg], ax
+        and     word [archOff], 15
+        pop     cx
+        ret
+
+; advance: archivePointer forward by DX:AX bytes.
+advance:
+        mov     bx, ax
+        and     bx, 15
+        add     [archOff], bx
+        mov     cx, 4
+.para:  shr     dx, 1               ; DX:AX / 16 paragraphs
+        rcr     ax, 1
+        loop    .para
+        add     [archSeg], ax
+        jmp     normalise
+
+; storedCopy: the original size from memory through the window to the output.
+storedCopy:
+        mov     cx, 4096
+        cmp     word [remHi], 0
+        jne     .block
+        cmp     [remLo], cx
+        jae     .block
+        mov     cx, [remLo]
+        jcxz    .done
+.block: push    cx
+        push    ds
+        mov     di, WINDOW
+        lds     si, [archOff]
+        rep     movsb
+        pop     ds
+        pop     cx
+        add     [archOff], cx
+        sub     [remLo], cx
+        sbb     word [remHi], 0
+        call    writeBlock
+        jmp     storedCopy
+.done:  ret
+
+; writeBlock: CX bytes of the window to the output, into the CRC, one progress mark for a
+; file. A failed or short write to a file removes the file and ends with "Write Error".
+writeBlock:
+        mov     bx, [outHandle]
+        mov     dx, WINDOW
+        mov     ah, 40h
+        int     21h
+        jc      .failed
+        cmp     bx, 1
+        je      .written
+        cmp     ax, cx
+        jne     .failed
+.written:
+        call    addCrc
+        call    normalise
+        cmp     word [outHandle], 1
+        je      .done
+        mov     dl, 0B0h
+        mov     ah, 2
+        int     21h
+.done:  ret
+.failed:
+        cmp     bx, 1
+        je      .report
+        mov     ah, 3Eh
+        int     21h
+        mov     dx, HDR + 22
+        mov     ah, 41h
+        int     21h
+.report:
+        jmp     writeError
+
+%include "decode.inc"
+
+imageEnd:
+IMAGE_LEN       equ imageEnd - start
+
+; Not part of the image: what the builder needs to know, cut off by the build.
+        dw      IMAGE_LEN, WORK_PARAS, 100h, 'ZS'
