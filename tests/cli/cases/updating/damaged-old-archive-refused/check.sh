@@ -1,0 +1,3 @@
+cmp ARC.ZRV keep/before && test "$(ls)" = "ARC.ZRV
+NEW.TXT
+keep"

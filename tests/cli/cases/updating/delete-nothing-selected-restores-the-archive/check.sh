@@ -1,0 +1,2 @@
+cmp ARC.ZRV keep/before && test "$(ls)" = "ARC.ZRV
+keep"

@@ -1,0 +1,1 @@
+printf 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa' > A.TXT; touch -t 198907151234.56 A.TXT; "$ZRV" a -n ARC A.TXT >/dev/null 2>&1; printf 'xy' > A.TXT; touch -t 199901010000 A.TXT

@@ -1,0 +1,1 @@
+test "$(ls -i ARC.ZRV)" = "$(cat keep/inode)"

@@ -1,0 +1,3 @@
+cmp ARC.ZRV before && test "$(ls)" = "A.TXT
+ARC.ZRV
+before"

@@ -1,0 +1,1 @@
+python3 -c "import sys; sys.path.insert(0, '$(dirname "$0")/../../../reading'); import zrvfix; open('ARC.ZRV', 'wb').write(zrvfix.ARCHIVES['methods']()[:-1] + zrvfix.ARCHIVES['no-crc']()[:-1] + zrvfix.ARCHIVES['unknown']())"; cp ARC.ZRV old.bin; printf 'new\n' > ZZZ.TXT; touch -t 198907151234.56 ZZZ.TXT

@@ -1,0 +1,3 @@
+"$ZRV" l ARC 2>/dev/null | grep -a 'TXT' | sed 's/^ *//; s/ .*//' > names; test "$(cat names)" = "A.TXT
+Z.TXT
+A.TXT" || { cat names; exit 1; }

@@ -1,0 +1,1 @@
+python3 -c "import sys; sys.path.insert(0, '$(dirname "$0")/../../../reading'); import zrvfix; open('ARC.ZRV', 'wb').write(zrvfix.stored(b'Z.TXT', b'z', stamp=zrvfix.STAMP) + zrvfix.stored(b'A.TXT', b'old a', stamp=zrvfix.STAMP) + b'\\0')"; printf 'new a' > A.TXT; touch -t 199901010000 A.TXT

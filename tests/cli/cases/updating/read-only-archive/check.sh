@@ -1,0 +1,3 @@
+cmp ARC.ZRV keep/before && test "$(ls)" = "A.TXT
+ARC.ZRV
+keep"

@@ -1,0 +1,2 @@
+test "$(ls)" = "ONE
+TWO"

@@ -1,0 +1,1 @@
+python3 -c "import sys; sys.path.insert(0, '$(dirname "$0")/../../../reading'); import zrvfix; open('ARC.ZRV', 'wb').write(b'MZ' + bytes(range(1, 200)) + zrvfix.stored(b'IN.TXT', b'in') + b'\0')"; mkdir keep; cp ARC.ZRV keep/before

@@ -1,0 +1,2 @@
+test "$(ls)" = "A.TXT
+WORK" && test -L "WORK/ZORVA.)2(" && test "$(cat A.TXT)" = a

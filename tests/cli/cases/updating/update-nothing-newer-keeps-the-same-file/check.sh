@@ -1,0 +1,1 @@
+test "$(ls -i ARC.ZRV)" = "$(cat keep/inode)" && cmp ARC.ZRV keep/before && test ! -e "ZORVA.)1(" && test ! -e "ZORVA.)2("

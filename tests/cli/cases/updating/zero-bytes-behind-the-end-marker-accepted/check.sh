@@ -1,0 +1,1 @@
+"$ZRV" l ARC 2>/dev/null | grep -a 'TXT' | sed 's/^ *//; s/ .*//' > names; test "$(cat names)" = "A.TXT"
