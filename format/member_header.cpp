@@ -114,16 +114,19 @@ void initHeader(std::string_view name, uint16_t attributeWord, MemberHeader& hea
     header.bytes[headerField::size] = static_cast<uint8_t>(n + 22);
 
     platform::Stream& file = *FileState.memberStream;
+    // A length or time stamp that cannot be read would give a member that silently differs
+    // from the file (empty, or dated 1980): a read error instead.
     const int64_t length = file.size();
-    file.seek(0);
-    const uint32_t original = length > 0 ? static_cast<uint32_t>(length) : 0;
+    if (length < 0 || !file.seek(0)) fatalError(errCannotRead, FileState.readingName);
+    const uint32_t original = static_cast<uint32_t>(length);
     header.setOriginalSize(original);
     EngineIo.remaining = original;
     EngineIo.packedSize = 0;
     header.setPackedSize(0);
 
     platform::DosStamp stamp;
-    platform::getFileStamp(file.handle(), stamp);
+    if (platform::getFileStamp(file.handle(), stamp) != platform::Status::ok)
+        fatalError(errCannotRead, FileState.readingName);
     header.setWord16(headerField::time, stamp.time);
     header.setWord16(headerField::date, stamp.date);
     // A failed attribute query (0x8000) is stored as plain 0, not as a high byte 0x80.

@@ -34,11 +34,28 @@ std::string directoryOf(const std::string& path) {
 // There is an old archive: it has been renamed to the backup and is read from there.
 bool hasBackup() { return FileState.archiveStream == &backupFile && !FileState.backupName.empty(); }
 
-// The backup could not be removed once the new archive was in place: the update stands, but
-// the old archive is still there under the backup name, which blocks the next update.
-void warnBackupLeft() {
-    printError(textf("%s : '%s'\n", "Не удаляется старый архив"_cp866, FileState.backupName.c_str()));
+// A file of the update that could not be removed at its end: the update stands, but the
+// file (the old archive under the backup name, or an emptied temporary archive) blocks the
+// next update, so it is reported and the exit code is 1.
+void warnLeftBehind(const char* what, const std::string& name) {
+    printError(textf("%s : '%s'\n", what, name.c_str()));
     CommandLine.exitStatus = 1;
+}
+
+void warnBackupLeft() { warnLeftBehind("Не удаляется старый архив"_cp866, FileState.backupName); }
+
+// Removes the temporary archive, which this run made; reports it when that fails.
+void removeTempArchive() {
+    tempFile.close();
+    if (platform::deleteFile(FileState.tempArchiveName) != platform::Status::ok)
+        warnLeftBehind("Не удаляется временный файл"_cp866, FileState.tempArchiveName);
+    FileState.tempArchiveStream = nullptr;
+}
+
+// The old archive holds more than its walk reaches: a header that failed its checks, or
+// data behind the end marker. Replacing it would drop whatever lies there.
+[[noreturn]] void badArchive() {
+    fatalMessage("Архив читается не до конца (порча или префикс), архив не изменен"_cp866, CommandLine.archiveName);
 }
 
 // The update is over: nothing is left for the clean-up to put back or remove.
@@ -132,9 +149,7 @@ void commitByCopy(bool hadBackup) {
     FileState.archiveStream = nullptr;
     FileState.copyingToArchive = false;
 
-    tempFile.close();
-    platform::deleteFile(temp);
-    FileState.tempArchiveStream = nullptr;
+    removeTempArchive();
     if (!removed) warnBackupLeft();
 }
 
@@ -198,9 +213,16 @@ bool readOldMember() {
     if (!archive.seek(at)) fatalError(errCannotRead, FileState.backupName);
     const int next = archive.getByte();
     if (archive.readFailed()) fatalError(errCannotRead, FileState.backupName);
-    if (next <= 0) return false;
-    fatalMessage("Неверный заголовок в архиве (порча или префикс), архив не изменен"_cp866,
-                 CommandLine.archiveName);
+    if (next < 0) return false;
+    // The end marker: only zero bytes may follow it. Anything else could be members that
+    // the walk does not reach (behind a prefix that begins with a zero byte, say).
+    if (next == 0) {
+        for (int b; (b = archive.getByte()) >= 0;)
+            if (b != 0) badArchive();
+        if (archive.readFailed()) fatalError(errCannotRead, FileState.backupName);
+        return false;
+    }
+    badArchive();
 }
 
 void skipOldMember() {
@@ -209,11 +231,19 @@ void skipOldMember() {
 
 void copyMember() {
     if (memberTime(oldHeader) > newestMemberTime) newestMemberTime = memberTime(oldHeader);
+    const int64_t dataStart = backupFile.tell();
     writeHeader(oldHeader);
     FileState.readingName = FileState.backupName;
     FileState.writingName = FileState.tempArchiveName;
     EngineIo.crcCopy = false;
     copyWithCrc(backupFile, tempFile, oldHeader.packedSize());
+    if (backupFile.tell() != dataStart + oldHeader.packedSize()) fatalError(errCannotRead, FileState.backupName);
+    checkMemberEnd(oldHeader);
+}
+
+void checkMemberEnd(const MemberHeader& header) {
+    if (tempFile.tell() != headerPosition + static_cast<int64_t>(header.length()) + header.packedSize())
+        fatalError(errCannotWrite, FileState.tempArchiveName);
 }
 
 bool closeArchiveFile(platform::Stream& stream) {
@@ -235,9 +265,7 @@ void commitArchive(uint32_t count) {
     const std::string& temp = FileState.tempArchiveName;
     if (count == 0) {
         // Nothing changed: the old archive goes back under its name, the very same file.
-        tempFile.close();
-        platform::deleteFile(temp);
-        FileState.tempArchiveStream = nullptr;
+        removeTempArchive();
         if (hadBackup && platform::renameFile(FileState.backupName, CommandLine.archiveName) != platform::Status::ok)
             fatalError(errCannotRenameArchive, FileState.backupName);
         endOfUpdate();
@@ -245,9 +273,7 @@ void commitArchive(uint32_t count) {
     }
     if (tempFile.tell() == 0) {
         // Every member was deleted: no archive file remains.
-        tempFile.close();
-        platform::deleteFile(temp);
-        FileState.tempArchiveStream = nullptr;
+        removeTempArchive();
         if (hadBackup && platform::deleteFile(FileState.backupName) != platform::Status::ok) warnBackupLeft();
         endOfUpdate();
         return;

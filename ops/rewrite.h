@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "format/member_header.h"
 #include "platform/stream.h"
 
 // The newest member time stamp written to the new archive, frozen or copied.
@@ -31,6 +32,10 @@ bool readOldMember();
 void skipOldMember();
 // Writes the old member read last unchanged to the temporary archive.
 void copyMember();
+// The temporary archive must stand right behind the member just written with this header:
+// a position lost on the way (a file call that failed unseen) would misplace every later
+// member, so it is a write error.
+void checkMemberEnd(const MemberHeader& header);
 
 // Closes an archive file, giving it newestMemberTime first with switch t; false when pending
 // output could not be written or the close failed.

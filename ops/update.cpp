@@ -30,7 +30,9 @@ bool isTemporaryOfUpdate(std::string_view name) {
 void refuseUnstorable(std::string_view path, std::string_view storedName) {
     if (storedName.size() > maxStoredNameLength)
         fatalMessage("Имя длиннее 76 знаков не помещается в заголовок"_cp866, storedName);
-    if (memberFile.size() >= memberSizeLimit) fatalMessage("Файл от 4 Гбайт не может быть в архиве"_cp866, path);
+    const int64_t size = memberFile.size();
+    if (size < 0) fatalError(errCannotRead, path);
+    if (size >= memberSizeLimit) fatalMessage("Файл от 4 Гбайт не может быть в архиве"_cp866, path);
 }
 
 // a, u and m: opens an existing archive for the update; true when there is one. When there
@@ -88,6 +90,7 @@ void freezeFile(std::string_view path) {
     FileState.writingName = FileState.tempArchiveName;
     freezeMember();
     finishHeader(newHeader);
+    checkMemberEnd(newHeader);
 
     closeProgress();
     const uint32_t ratio = compressionRatio(newHeader.packedSize(), newHeader.originalSize());

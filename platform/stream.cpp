@@ -215,7 +215,9 @@ bool Stream::seekBy(int64_t delta) { return seek(tell() + delta); }
 int64_t Stream::size() {
     if (!flush()) return -1;
     const int64_t end = seekFile(handle_, 0, SEEK_END);
-    seekFile(handle_, filePos_, SEEK_SET);
+    // A position that could not be restored is a failure too: the next read would start at
+    // the end of the file.
+    if (seekFile(handle_, filePos_, SEEK_SET) < 0) return -1;
     return end;
 }
 

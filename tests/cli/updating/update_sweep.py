@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""Interrupts updates at every platform call in turn, through the fault-injection setting
+ZRV_FAULT="N:kind" (a Ctrl-Break, a write error or a full disk at the Nth call), and checks
+what is left on disk after each run:
+
+  - the archive is the old one or the complete new one (absent only where the old state or
+    the new state has no archive, or in the copy phase, exit code 3);
+  - exit code 3 leaves the complete new archive as ZORVA.)2( in the work directory;
+  - otherwise no ZORVA.)2( is left, except the complete new archive after a failed final
+    rename, which says so;
+  - a ZORVA.)1( that is left holds the old archive and is reported (or exit code 3);
+  - the files being added are untouched (command m: deleted only once the new archive is in
+    place);
+  - a Ctrl-Break that ends the run ends it with "Жммите Ctrl/Break ".
+
+Usage: update_sweep.py ZRV [SCENARIO]: every scenario, or the one with that number (from 0).
+A full disk differs from a write error only in the copy from the work directory, so only the
+scenarios that copy are swept with both."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+BREAK_TEXT = "\nЖммите Ctrl/Break \n".encode("cp866")
+RENAME_FAILED = "Не могу переим.временный файл в архив".encode("cp866")
+BACKUP_LEFT = "Не удаляется старый архив".encode("cp866")
+TEMP_LEFT = "Не удаляется временный файл".encode("cp866")
+DISK_FULL = "Диск назначения переполн.".encode("cp866")
+OLD_STAMP = 600000000   # 1989
+NEW_STAMP = 900000000   # 1998
+
+TEXT = b"".join(b"line %05d of some text that freezes well\n" % i for i in range(300))  # 3 blocks
+FILES = {"A.TXT": TEXT, "B.BIN": bytes(range(256)) * 20, "C.TXT": b"c\n"}
+
+
+def write(directory, name, data, stamp):
+    path = os.path.join(directory, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    os.utime(path, (stamp, stamp))
+
+
+def run(zrv, directory, args, fault=None):
+    env = {k: v for k, v in os.environ.items() if k not in ("ZORVA", "TMP", "ZRV_FAULT")}
+    env.update(LC_ALL="C", TZ="UTC")
+    if fault:
+        env["ZRV_FAULT"] = fault
+    return subprocess.run([zrv] + args, cwd=directory, env=env, capture_output=True,
+                          stdin=subprocess.DEVNULL, timeout=30)
+
+
+def old_archive(zrv, directory, names):
+    """Makes ARC.ZRV from the old versions of the named files, then puts the files as the
+    update will see them."""
+    for name in names:
+        write(directory, name, b"old " + FILES[name], OLD_STAMP)
+    if run(zrv, directory, ["a", "-n", "ARC"] + names).returncode != 0:
+        raise SystemExit("could not make the old archive")
+    for name in names:
+        os.remove(os.path.join(directory, name))
+
+
+def with_files(*names):
+    def place(zrv, directory):
+        for name in names:
+            write(directory, name, FILES[name], NEW_STAMP)
+    return place
+
+
+def both(*steps):
+    def place(zrv, directory):
+        for step in steps:
+            step(zrv, directory)
+    return place
+
+
+def archive_of(*names):
+    return lambda zrv, directory: old_archive(zrv, directory, list(names))
+
+
+# name, preparation, command, whether the work directory is used
+SCENARIOS = [
+    ("u, rename path", both(archive_of("A.TXT", "B.BIN"), with_files("A.TXT", "C.TXT")), ["u", "-n", "ARC"], False),
+    ("u, copy from the work directory", both(archive_of("A.TXT", "B.BIN"), with_files("A.TXT", "C.TXT")),
+     ["u", "-n", "-wWORK", "ARC"], True),
+    ("a, new archive", with_files("A.TXT", "C.TXT"), ["a", "-n", "ARC"], False),
+    ("a, new archive through the work directory", with_files("A.TXT", "C.TXT"), ["a", "-n", "-wWORK", "ARC"], True),
+    ("m", both(archive_of("B.BIN"), with_files("A.TXT", "C.TXT")), ["m", "-n", "ARC", "*.TXT"], False),
+    ("f", both(archive_of("A.TXT", "B.BIN"), with_files("A.TXT")), ["f", "-n", "ARC"], False),
+    ("d, some members", archive_of("A.TXT", "B.BIN", "C.TXT"), ["d", "ARC", "B.BIN"], False),
+    ("d, every member", archive_of("A.TXT", "C.TXT"), ["d", "ARC", "*.*"], False),
+    ("u, nothing newer", archive_of("A.TXT", "C.TXT"), ["u", "-n", "-t", "ARC"], False),
+]
+
+
+def snapshot(directory):
+    found = {}
+    for root, _, files in os.walk(directory):
+        for name in files:
+            path = os.path.join(root, name)
+            found[os.path.relpath(path, directory)] = open(path, "rb").read()
+    return found
+
+
+def prepare(zrv, place, uses_work):
+    work = tempfile.mkdtemp(prefix="zrv-usweep-")
+    place(zrv, work)
+    if uses_work:
+        os.mkdir(os.path.join(work, "WORK"))
+    return work
+
+
+def check(before, after, reference, result, fault, command):
+    """The problems with one faulted run; before and reference are the snapshots of the
+    untouched and the completed update."""
+    moving = command == "m"
+    problems = []
+    rc, err = result.returncode, result.stderr
+    old, new = before.get("ARC.ZRV"), reference.get("ARC.ZRV")
+    arc = after.get("ARC.ZRV")
+    temp_here, temp_work = after.get("ZORVA.)2("), after.get(os.path.join("WORK", "ZORVA.)2("))
+    backup = after.get("ZORVA.)1(")
+    if rc not in (0, 1, 2, 3):
+        problems.append(f"exit code {rc}")
+    if rc == 3:
+        if arc is not None:
+            problems.append("exit code 3 but the archive is there")
+        if temp_work != new:
+            problems.append("exit code 3 without the complete new archive in the work directory")
+        if backup not in (None, old):
+            problems.append("a backup that is not the old archive")
+    else:
+        if arc != old and arc != new:
+            problems.append("the archive is neither the old nor the new one"
+                            + (" (gone)" if arc is None else f" ({len(arc)} bytes)"))
+        # f takes a member's file that cannot be opened for a missing one: the member stays.
+        if rc in (0, 1) and arc != new and command != "f":
+            problems.append("a run that succeeded left the old archive")
+        for temp in (temp_here, temp_work):
+            if temp is None:
+                continue
+            kept = rc == 2 and (RENAME_FAILED in err or DISK_FULL in err) and temp == new
+            reported = rc == 1 and TEMP_LEFT in err and arc in (old, new)
+            if not (kept or reported):
+                problems.append("a temporary archive was left behind")
+        if backup is not None and not (backup == old and arc == new and BACKUP_LEFT in err):
+            problems.append("a backup was left behind" + ("" if backup == old else " that is not the old archive"))
+    for name, data in before.items():
+        if name == "ARC.ZRV":
+            continue
+        if name not in after:
+            if not (moving and arc == new and rc in (0, 1, 2)):
+                problems.append(f"{name} was deleted")
+        elif after[name] != data:
+            problems.append(f"{name} was changed")
+    extra = set(after) - set(before) - {"ARC.ZRV", "ZORVA.)1(", "ZORVA.)2(", os.path.join("WORK", "ZORVA.)2(")}
+    if extra:
+        problems.append(f"files left behind: {sorted(extra)}")
+    if fault.endswith("break") and rc in (2, 3) and not err.endswith(BREAK_TEXT):
+        problems.append(f"stderr ends {err[-60:]!r}")
+    return problems
+
+
+def sweep(zrv, scenario, kind, last):
+    title, place, args, uses_work = scenario
+    failures = []
+    reference_dir = prepare(zrv, place, uses_work)
+    try:
+        before = snapshot(reference_dir)
+        clean = run(zrv, reference_dir, args)
+        if clean.returncode not in (0, 1):
+            return [f"{title}: the uninterrupted run failed: {clean.stderr!r}"], 0
+        reference = snapshot(reference_dir)
+    finally:
+        shutil.rmtree(reference_dir, ignore_errors=True)
+    for call in range(1, last + 1):
+        work = prepare(zrv, place, uses_work)
+        try:
+            fault = f"{call}:{kind}"
+            result = run(zrv, work, args, fault)
+            for problem in check(before, snapshot(work), reference, result, fault, args[0]):
+                failures.append(f"{title}, ZRV_FAULT={fault}: {problem}")
+            if kind == "break" and result.returncode not in (2, 3):
+                # Past the last platform call: the run completed, and completely.
+                if snapshot(work) != reference:
+                    failures.append(f"{title}, ZRV_FAULT={fault}: an uninterrupted run differs")
+                return failures, call
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    if kind == "break":
+        failures.append(f"{title}: still interrupted after {last} calls")
+    return failures, last
+
+
+def main():
+    zrv = os.path.abspath(sys.argv[1])
+    chosen = SCENARIOS if len(sys.argv) < 3 else [SCENARIOS[int(sys.argv[2])]]
+    failures = []
+    for scenario in chosen:
+        found, calls = sweep(zrv, scenario, "break", 5000)
+        failures += found
+        for kind in ("write", "full") if scenario[3] else ("write",):
+            failures += sweep(zrv, scenario, kind, calls)[0]
+    if failures:
+        print("\n".join(failures[:60]))
+        print(f"{len(failures)} problems")
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
