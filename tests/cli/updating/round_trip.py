@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Round trips through the updating commands: files of many shapes are added with a, listed
+with l, extracted with e and compared byte for byte; then some are changed and u, d and f run
+on the same archive, and the members are compared again. Several members are frozen in one
+run, so state the freeze encoder carries from one member to the next is covered too.
+
+Usage: round_trip.py ZRV"""
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+rng = random.Random(1989)
+TEXT = b"".join(b"%d: the quick brown fox jumps over the lazy dog %d times\n" % (i, i * 7) for i in range(9000))
+SHAPES = {
+    "EMPTY.DAT": b"",
+    "ONE.DAT": b"Z",
+    "SIXTY.DAT": b"ab" * 30,
+    "RANDOM.BIN": bytes(rng.getrandbits(8) for _ in range(70000)),  # does not shrink, 18 blocks
+    "TEXT.TXT": TEXT,                                               # more than 64 blocks
+    "RUNS.BIN": b"\0" * 50000 + b"\xff" * 50000,
+    "BINARY.EXE": bytes((i * i >> 3) & 0xFF for i in range(40000)),
+    "SKEWED.BIN": bytes(rng.choice(b"aaaaaaaaaaaaaaab") for _ in range(30000)),
+}
+STAMP = 700000000  # 1992
+
+
+def run(zrv, cwd, *args):
+    env = {k: v for k, v in os.environ.items() if k not in ("ZORVA", "TMP", "ZRV_FAULT")}
+    env.update(LC_ALL="C", TZ="UTC")
+    result = subprocess.run([zrv, *args], cwd=cwd, env=env, capture_output=True, stdin=subprocess.DEVNULL,
+                            timeout=60)
+    return result
+
+
+def put(directory, name, data, stamp=STAMP):
+    path = os.path.join(directory, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    os.utime(path, (stamp, stamp))
+
+
+def listed_sizes(zrv, directory):
+    """Name to original size, from the listing."""
+    out = run(zrv, directory, "l", "ARC").stdout.decode("cp866")
+    sizes = {}
+    for line in out.splitlines():
+        words = line.split()
+        if len(words) >= 3 and words[0] in SHAPES:
+            sizes[words[0]] = int(words[1])
+    return sizes
+
+
+def extracted(zrv, directory):
+    out = os.path.join(directory, "OUT")
+    shutil.rmtree(out, ignore_errors=True)
+    os.mkdir(out)
+    result = run(zrv, out, "e", "-m", "-n", "../ARC.ZRV")
+    if result.returncode != 0:
+        raise AssertionError(f"e failed: {result.stderr!r}")
+    found = {name: open(os.path.join(out, name), "rb").read() for name in os.listdir(out)}
+    shutil.rmtree(out)
+    return found
+
+
+def main():
+    zrv = os.path.abspath(sys.argv[1])
+    failures = []
+    work = tempfile.mkdtemp(prefix="zrv-round-")
+    try:
+        src = os.path.join(work, "SRC")
+        os.mkdir(src)
+        for name, data in SHAPES.items():
+            put(src, name, data)
+        result = run(zrv, work, "a", "-n", "ARC", "SRC/")
+        if result.returncode != 0:
+            failures.append(f"a failed: {result.stderr!r}")
+        want = dict(SHAPES)
+        if listed_sizes(zrv, work) != {name: len(data) for name, data in want.items()}:
+            failures.append(f"l lists {listed_sizes(zrv, work)}")
+        if extracted(zrv, work) != want:
+            failures.append("a then e: members differ from the files")
+        if run(zrv, work, "t", "-n", "ARC").returncode != 0:
+            failures.append("t reports damage after a")
+
+        # Change two files, add one; u replaces and inserts, the rest is copied unchanged.
+        put(src, "TEXT.TXT", TEXT[::-1], STAMP + 100)
+        put(src, "ONE.DAT", b"YY", STAMP + 100)
+        put(src, "NEW.TXT", TEXT[:5000], STAMP + 100)
+        want.update({"TEXT.TXT": TEXT[::-1], "ONE.DAT": b"YY", "NEW.TXT": TEXT[:5000]})
+        run(zrv, work, "u", "-n", "ARC", "SRC/")
+        if extracted(zrv, work) != want:
+            failures.append("u then e: members differ from the files")
+
+        # d leaves two out; f brings one member up to date from the home directory SRC\.
+        run(zrv, work, "d", "ARC", "RUNS.BIN", "SIXTY.DAT")
+        del want["RUNS.BIN"], want["SIXTY.DAT"]
+        put(src, "BINARY.EXE", SHAPES["BINARY.EXE"][::-1], STAMP + 200)
+        want["BINARY.EXE"] = SHAPES["BINARY.EXE"][::-1]
+        run(zrv, work, "f", "-n", "ARC", "SRC\\")
+        if extracted(zrv, work) != want:
+            failures.append("d and f then e: members differ from the files")
+        if run(zrv, work, "t", "-n", "ARC").returncode != 0:
+            failures.append("t reports damage after u, d and f")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        print("\n".join(failures))
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
