@@ -2,9 +2,10 @@
 // compresses and decompresses them with gzip -6, gzip -1 and zstd -3; prints sizes, MB/s and
 // ratios per file and in total, and the peak memory. Run by hand, never by the tests.
 //
-//   zrv-bench [--zrv-only] [file-or-directory ...]     (default: ../shared/corpus)
+//   zrv-bench [--zrv-only] [--repeats N] [file-or-directory ...]     (default: ../shared/corpus)
 //
-// --zrv-only skips the other tools (for profiling the engine alone).
+// --zrv-only skips the other tools (for profiling the engine alone); --repeats N takes the best
+// of N runs instead of 5 (more steady figures on a busy machine).
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -34,7 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int repeats = 5;  // each figure is the best of this many runs
+int repeats = 5;  // each figure is the best of this many runs
 
 // Times are CPU seconds (user and system) so that other work on the machine does not count:
 // the process's own for the engine, each child's own for the tools.
@@ -152,6 +153,8 @@ std::vector<std::string> filesOf(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--zrv-only") {
             zrvOnly = true;
+        } else if (std::string(argv[i]) == "--repeats" && i + 1 < argc) {
+            repeats = std::max(1, std::atoi(argv[++i]));
         } else {
             roots.push_back(argv[i]);
         }

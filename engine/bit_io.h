@@ -71,7 +71,17 @@ public:
     // The next bit of a Huffman code. An emptied word is refilled at once, even after the
     // last bit of a symbol.
     int readSymbolBit(platform::Stream& in) {
+        startSymbol(in);
+        return takeSymbolBit(in);
+    }
+
+    // readSymbolBit in two steps for a decoder's walk: startSymbol before a symbol's first bit,
+    // takeSymbolBit for each of its bits. Only a readBits can leave the word empty; between
+    // the bits of one symbol it never is, as an emptied word is refilled at once.
+    void startSymbol(platform::Stream& in) {
         if (count_ == 0) refill16(in);
+    }
+    int takeSymbolBit(platform::Stream& in) {  // count_ > 0 (not asserted: the hottest step)
         const int bit = word_ >> 15;
         word_ = static_cast<uint16_t>(word_ << 1);
         if (--count_ == 0) refill16(in);

@@ -16,15 +16,43 @@ namespace {
 constexpr unsigned windowMask = WindowSize - 1;
 
 // Copies a match byte by byte: a distance shorter than the length repeats the latest bytes.
-inline void copyMatch(unsigned from, unsigned& r, int length, OutputCursor& out) {
+inline void copyMatchByBytes(unsigned from, unsigned& r, unsigned length, OutputCursor& out) {
     uint8_t* const window = SlidingWindow;
-    for (int n = 0; n < length; ++n) {
+    for (unsigned n = 0; n < length; ++n) {
         const uint8_t b = window[from];
         window[r] = b;
         out.put(b);
         from = (from + 1) & windowMask;
         r = (r + 1) & windowMask;
     }
+}
+
+// The same copy eight bytes at a time, for a match of eight bytes or more that wraps around
+// neither end of the window and fits into the output block, with its source at least a match
+// length away from where it goes on either side: source and destination do not overlap, so
+// the order of the copy does not matter. Each group goes to the window and to the output from
+// one load. The last group may overlap the one before and then writes the same values again;
+// nothing past the match is touched.
+inline void copyMatch(unsigned from, unsigned& r, unsigned length, OutputCursor& out) {
+    const unsigned distance = (r - from) & windowMask;
+    const bool inGroups = length >= 8 && distance >= length && distance <= WindowSize - length &&
+                          from + length <= WindowSize && r + length <= WindowSize && out.hasRoomFor(length);
+    if (!inGroups) {
+        copyMatchByBytes(from, r, length, out);
+        return;
+    }
+    uint8_t* const to = SlidingWindow + r;
+    uint8_t* const toOutput = out.reserve(length);
+    const uint8_t* const source = SlidingWindow + from;
+    auto copyGroup = [&](unsigned i) {
+        uint64_t group;
+        std::memcpy(&group, source + i, 8);
+        std::memcpy(to + i, &group, 8);
+        std::memcpy(toOutput + i, &group, 8);
+    };
+    for (unsigned i = 0; i < length - 8; i += 8) copyGroup(i);
+    copyGroup(length - 8);
+    r = (r + length) & windowMask;
 }
 
 inline void putLiteral(uint8_t b, unsigned& r, OutputCursor& out) {

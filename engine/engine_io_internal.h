@@ -2,6 +2,7 @@
 // path, and the seam through which progress marks leave (tests capture them there).
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 #include "engine/engine_io.h"
@@ -45,6 +46,16 @@ public:
         writeOutputByteSlow(b);
         count_ = OutputBlock.count;
         limit_ = OutputBlock.limit;
+    }
+
+    bool hasRoomFor(unsigned n) const { return count_ + n <= limit_; }
+
+    // Takes n bytes of room (there must be so much) for the caller to fill at once.
+    uint8_t* reserve(unsigned n) {
+        assert(hasRoomFor(n));
+        uint8_t* const at = OutputBlock.bytes + count_;
+        count_ += n;
+        return at;
     }
 
     void sync() const { OutputBlock.count = count_; }

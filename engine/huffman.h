@@ -106,8 +106,9 @@ inline void updateModel(int sym) {
 // Decoding with a caller's reader, so a decoder can keep the bit buffer in a local.
 inline int decodeSymbolFrom(BitReader& reader, platform::Stream& in) {
     const uint16_t* const child = AdaptiveHuffman.childNode;
+    reader.startSymbol(in);
     unsigned p = child[RootNode];
-    while (p < NodeCount) p = child[p + reader.readSymbolBit(in)];
+    while (p < NodeCount) p = child[p + reader.takeSymbolBit(in)];
     const int sym = static_cast<int>(p) - NodeCount;
     updateModel(sym);
     return sym;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 
 #include "driver/records.h"
@@ -163,6 +164,34 @@ TEST_F(Decoders, RandomGarbageNeverCrashes) {
         const uint32_t size = 1 + seed * 997 % 9000;
         EXPECT_EQ(decodeBytes(Method::melt, garbage, size).output, reference::melt(garbage, size)) << seed;
         EXPECT_EQ(decodeBytes(Method::lz5, garbage, size).output, reference::unpackLz5(garbage, size)) << seed;
+    }
+}
+
+// Matches of every length at distances just below, at and above their length, from both sides
+// of the window's ends and across the output block's boundaries: the decoders copy some of
+// them in groups of eight bytes, and must give what the plain decoder gives byte by byte.
+TEST_F(Decoders, MatchesOfEveryLengthAndDistanceCopyAsByteByByte) {
+    std::mt19937 rng(77);
+    Bytes lz5;
+    for (int item = 0; item < 24000; ++item) {
+        if (item % 8 == 0) lz5.push_back(static_cast<uint8_t>(rng() % 4 == 0 ? rng() : 0));  // mostly matches
+        const int length = 3 + static_cast<int>(rng() % 16);
+        const int near = static_cast<int>(rng() % 24);
+        const int distance = rng() % 2 ? near : WindowSize - near;  // from behind or from ahead
+        const unsigned from = (static_cast<unsigned>(rng()) + distance) & (WindowSize - 1);
+        lz5.push_back(static_cast<uint8_t>(from));
+        lz5.push_back(static_cast<uint8_t>((from >> 8) << 4 | (length - 3)));
+    }
+    const uint32_t size = 150000;
+    EXPECT_EQ(decodeBytes(Method::lz5, lz5, size).output, reference::unpackLz5(lz5, size));
+
+    // Blocks repeating at their own length give matches at that distance, near 60 bytes and near
+    // the whole window.
+    for (std::size_t block : {7u, 8u, 9u, 15u, 16u, 17u, 59u, 60u, 61u, 4028u, 4029u, 4035u, 4036u}) {
+        const Bytes data = enginetest::repeatedBlock(block, 30000, static_cast<uint32_t>(block));
+        reference::CoderState state;
+        const Bytes packed = reference::freeze(state, data).packed;
+        EXPECT_EQ(decodeBytes(Method::melt, packed, 30000).output, data) << block;
     }
 }
 
