@@ -11,6 +11,13 @@
 
 CollectionRecord Collection;
 
+const char* const textNameTooLong = "Имя длиннее 76 знаков не помещается в заголовок"_cp866;
+const char* const textFileTooLarge = "Файл от 4 Гбайт не может быть в архиве"_cp866;
+
+bool isTemporaryOfUpdate(std::string_view name) {
+    return name.find("ZORVA.)1(") != std::string_view::npos || name.find("ZORVA.)2(") != std::string_view::npos;
+}
+
 namespace {
 
 // The longest search path, in place of DOS's 80 characters: the host's PATH_MAX less the
@@ -30,10 +37,6 @@ struct DirectoryId {
     bool operator==(const DirectoryId&) const = default;
 };
 std::vector<DirectoryId> openDirectories;
-
-bool isTemporaryOfUpdate(std::string_view name) {
-    return name.find("ZORVA.)1(") != std::string_view::npos || name.find("ZORVA.)2(") != std::string_view::npos;
-}
 
 // Cuts the path after its directory part, looking for the separator only from `from` on.
 void cutToDirectoryFrom(std::string& path, std::size_t from) {
@@ -73,8 +76,8 @@ void insertCollected(const std::string& directoryPath, std::size_t storedStart, 
     }
     // What a header cannot hold is refused now, before any member is written.
     if (file.storedName().size() > longestStoredName)
-        fatalMessage("Имя длиннее 76 знаков не помещается в заголовок"_cp866, file.storedName());
-    if (size >= memberSizeLimit) fatalMessage("Файл от 4 Гбайт не может быть в архиве"_cp866, file.fullPath());
+        fatalMessage(textNameTooLong, file.storedName());
+    if (size >= memberSizeLimit) fatalMessage(textFileTooLarge, file.fullPath());
     const bool first = files.capacity() == 0;
     try {
         files.insert(at, std::move(file));

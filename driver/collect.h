@@ -28,6 +28,13 @@ struct CollectionRecord {
 };
 extern CollectionRecord Collection;
 
+// The update's own backup and temporary archive, never taken as files to add.
+bool isTemporaryOfUpdate(std::string_view name);
+// What a member header cannot hold, refused before anything is written: a stored name of
+// more than 76 bytes, a file of 4 GiB or more.
+extern const char* const textNameTooLong;
+extern const char* const textFileTooLarge;
+
 // Fills Collection from every pattern of the PatternTable and sets each pattern's match count.
 void collectFiles();
 // Forgets the list (the end of the command).

@@ -22,17 +22,13 @@ platform::Stream memberFile;  // the file being added
 // Member sizes are 32-bit: a file of 4 GiB or more cannot be a member.
 constexpr int64_t memberSizeLimit = int64_t{1} << 32;
 
-bool isTemporaryOfUpdate(std::string_view name) {
-    return name.find("ZORVA.)1(") != std::string_view::npos || name.find("ZORVA.)2(") != std::string_view::npos;
-}
-
 // What a member header cannot hold is refused before the file is written anywhere.
 void refuseUnstorable(std::string_view path, std::string_view storedName) {
     if (storedName.size() > maxStoredNameLength)
-        fatalMessage("Имя длиннее 76 знаков не помещается в заголовок"_cp866, storedName);
+        fatalMessage(textNameTooLong, storedName);
     const int64_t size = memberFile.size();
     if (size < 0) fatalError(errCannotRead, path);
-    if (size >= memberSizeLimit) fatalMessage("Файл от 4 Гбайт не может быть в архиве"_cp866, path);
+    if (size >= memberSizeLimit) fatalMessage(textFileTooLarge, path);
 }
 
 // a, u and m: opens an existing archive for the update; true when there is one. When there

@@ -1,0 +1,4 @@
+cmp ARC.ZRV keep/before && test "$(ls)" = "A.TXT
+ARC.ZRV
+BIG.BIN
+keep"
