@@ -9,15 +9,9 @@
 #include "ops/extract.h"
 #include "ops/list.h"
 #include "ops/update.h"
-#include "platform/codepage.h"
+#include "sfx/builder.h"
 
 namespace {
-
-// A command whose operation this build does not have yet: says so and fails.
-[[noreturn]] void notAvailable() {
-    fatalMessage(textf("Команда %c пока не выполняется"_cp866, CommandLine.commandLetter).c_str(),
-                 CommandLine.archiveName);
-}
 
 bool hasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
@@ -58,7 +52,7 @@ void dispatchCommand() {
             listArchive();
             break;
         case 'L': listArchive(); break;
-        case 'S': notAvailable();
+        case 'S': makeSelfExtractor(); break;
     }
     printError("\n");
 }

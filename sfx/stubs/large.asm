@@ -11,6 +11,8 @@
         cpu     8086
         org     100h
 
+%define V(name) bp + (name - VARS)  ; a variable of the work area's block at VARS, BP = VARS
+
 HDR_MAX         equ 148             ; the largest header size byte taken
 PATH_MAX        equ 128             ; destinationPath with its NUL
 KEY_MAX         equ 168             ; storedKeyword with its NUL
@@ -44,18 +46,33 @@ BATCH_DOT       equ batchCommand + 9
 optX:           db 0
 optA:           db 0
 
+headerError:
+        mov     si, msgHeader
+        jmp     errorExit
+writeError:
+        mov     si, msgWrite
+; errorExit: the message at SI, " Error", a line end; exit code 1.
+errorExit:
+        call    puts
+        mov     si, msgError
+failExit:                           ; the exit closes the own file too
+        call    puts
+        mov     ax, 4C01h
+        int     21h
+
 entry:  cld
+        mov     bp, VARS
         mov     si, banner
         call    puts
         mov     ax, 3700h
         int     21h
-        mov     [switchChar], dl
+        mov     [V(switchChar)], dl
         mov     di, destinationPath
-        mov     [destEnd], di
-        mov     word [typedLength], 0
+        mov     [V(destEnd)], di
+        mov     word [V(typedLength)], 0
         call    parseTail
         call    openSelf
-        mov     [arcHandle], ax
+        mov     [V(arcHandle)], ax
         mov     bx, ax
         mov     ax, 4200h           ; the key word stands right behind the load image
         xor     cx, cx
@@ -79,7 +96,7 @@ entry:  cld
 
 nextMember:
         call    readByte
-        mov     [HDR], al
+        mov     [V(HDR)], al
         or      al, al
         jnz     .header
         jmp     theEnd
@@ -91,27 +108,20 @@ nextMember:
         mov     cl, al
         xor     ch, ch
         inc     cx
-        mov     dx, HDR + 1
-        mov     bx, [arcHandle]
-        mov     ah, 3Fh
-        int     21h
-        jc      headerError
-        cmp     ax, cx
-        jne     headerError
+        mov     di, HDR + 1
+.copy:  call    readByte
+        stosb
+        loop    .copy
         call    checkHeader
         jc      headerError
-        mov     byte [bitCount], 0
+        mov     byte [V(bitCount)], 0
         mov     ax, HDR + 22
-        mov     [outPath], ax
-        mov     bl, [HDR+21]
-        xor     bh, bh
-        cmp     bx, 1
+        mov     [V(outPath)], ax
+        cmp     word [V(HDR)+21], '!' << 8 | 1
         jne     .batch
-        cmp     byte [HDR+22], '!'
-        jne     .batch
-        mov     [outHandle], bx     ; "!": the text goes to the screen
+        mov     word [V(outHandle)], 1  ; "!": the text goes to the screen
         jmp     extract
-.batch: cmp     bx, 12              ; exactly AUTO-ZRV.BAT: into the current directory
+.batch: cmp     byte [V(HDR)+21], 12    ; exactly AUTO-ZRV.BAT: into the current directory
         jne     .named
         mov     si, HDR + 22
         mov     di, batchCommand + 1
@@ -119,22 +129,19 @@ nextMember:
         repe    cmpsb
         jne     .named
         mov     si, HDR + 22
-        call    puts
-        call    putBlank
+        call    putsBlank
         mov     byte [BATCH_DOT], 13
         jmp     create
 .named: call    outputName
         jnc     .show
         mov     si, HDR + 22        ; an unsafe or overlong name: left out
-        call    puts
-        call    putBlank
+        call    putsBlank
         mov     si, msgSkipped
         call    puts
         jmp     skipMember
 .show:  mov     si, destinationPath
-        mov     [outPath], si
-        call    puts
-        call    putBlank
+        mov     [V(outPath)], si
+        call    putsBlank
         mov     dx, destinationPath
         mov     ax, 4300h
         int     21h
@@ -146,50 +153,48 @@ nextMember:
         je      skipMember
         jmp     create
 .dirs:  call    makeDirectories
-create: mov     dx, [outPath]
+create: mov     dx, [V(outPath)]
         mov     cx, 20h
         mov     ah, 3Ch
         int     21h
         jc      writeError
-        mov     [outHandle], ax
+        mov     [V(outHandle)], ax
 
 extract:
         xor     ax, ax
-        mov     [runCrc], ax
-        mov     word [inPos], INBUF + INBUF_SIZE
-        mov     ax, [HDR+7]
-        mov     [leftLo], ax
-        mov     ax, [HDR+9]
-        mov     [leftHi], ax
-        mov     ax, [HDR+11]
-        mov     [remLo], ax
-        mov     ax, [HDR+13]
-        mov     [remHi], ax
-        cmp     byte [method], 0
+        mov     [V(runCrc)], ax
+        mov     word [V(inPos)], INBUF + INBUF_SIZE
+        mov     si, HDR + 7         ; packed and original size
+        mov     di, leftLo
+        movsw
+        movsw
+        movsw
+        movsw
+        cmp     byte [V(method)], 0
         jne     .frozen
         call    storedCopy
         jmp     .done
 .frozen:
         call    melt
-.done:  mov     bx, [outHandle]
+.done:  mov     bx, [V(outHandle)]
         cmp     bx, 1
         jne     .close
         call    ask
         cmp     al, 'N'
         jne     endLine
         jmp     exitOk
-.close: mov     cx, [HDR+15]
-        mov     dx, [HDR+17]
+.close: mov     cx, [V(HDR)+15]
+        mov     dx, [V(HDR)+17]
         mov     ax, 5701h
         int     21h
         mov     ah, 3Eh
         int     21h
-        cmp     byte [crcLen], 2
+        cmp     byte [V(crcLen)], 2
         jne     .attributes
-        mov     ax, [runCrc]
-        cmp     ax, [storedCrc]
+        mov     ax, [V(runCrc)]
+        cmp     ax, [V(storedCrc)]
         je      .attributes
-        mov     dx, [outPath]
+        mov     dx, [V(outPath)]
         mov     ah, 41h
         int     21h
         mov     si, msgCrcError
@@ -197,17 +202,17 @@ extract:
 .attributes:
         cmp     byte [optA], 0
         je      endLine
-        mov     dx, [outPath]
-        mov     cl, [HDR+19]
+        mov     dx, [V(outPath)]
+        mov     cl, [V(HDR)+19]
         xor     ch, ch
         mov     ax, 4301h
         int     21h
         jmp     endLine
 
 skipMember:                         ; over the packed data
-        mov     dx, [HDR+7]
-        mov     cx, [HDR+9]
-        mov     bx, [arcHandle]
+        mov     dx, [V(HDR)+7]
+        mov     cx, [V(HDR)+9]
+        mov     bx, [V(arcHandle)]
         mov     ax, 4201h
         int     21h
 endLine:
@@ -219,7 +224,7 @@ endLine:
 ; stored key word exactly.
 theEnd: cmp     byte [BATCH_DOT], 13
         jne     exitOk
-        mov     cx, [typedLength]
+        mov     cx, [V(typedLength)]
         jcxz    exitOk
         inc     cx
         mov     si, typedWord
@@ -240,23 +245,6 @@ theEnd: cmp     byte [BATCH_DOT], 13
 exitOk: mov     ax, 4C00h
         int     21h
 
-headerError:
-        mov     si, msgHeader
-        jmp     errorExit
-writeError:
-        mov     si, msgWrite
-; errorExit: the message at SI, " Error", a line end; the own file closed; exit code 1.
-errorExit:
-        call    puts
-        mov     si, msgError
-failExit:
-        call    puts
-        mov     bx, [arcHandle]
-        mov     ah, 3Eh
-        int     21h
-        mov     ax, 4C01h
-        int     21h
-
 ; puts: the NUL-terminated text at SI, one character at a time.
 puts:   lodsb
         or      al, al
@@ -267,7 +255,9 @@ puts:   lodsb
         jmp     puts
 .done:  ret
 
-putBlank:
+; putsBlank: the text at SI and a blank.
+putsBlank:
+        call    puts
         mov     dl, ' '
         mov     ah, 2
         int     21h
@@ -302,19 +292,26 @@ isLead: cmp     al, 80h
 .no:    cmp     al, al
         ret
 
+; isSep: ZF set when AL is a backslash or "/".
+isSep:  cmp     al, '\'
+        je      .done
+        cmp     al, '/'
+.done:  ret
+
+; isEnd: ZF set when AL ends a word: a blank, a tab or the CR that ends the tail.
+isEnd:  cmp     al, ' '
+        je      .done
+        cmp     al, 9
+        je      .done
+        cmp     al, 13
+.done:  ret
+
 ; copyWord: the word at SI (up to a blank, tab or CR) to DI, NUL-terminated, a two-byte
 ; character copied whole. DI ends at the NUL; AH = the last character that is not the second
-; byte of a two-byte one (0 when there is none).
+; byte of a two-byte one.
 copyWord:
-        xor     ah, ah
-.byte:  cmp     si, 100h            ; the tail ends at the PSP's end whatever it holds
-        jae     .done
-        lodsb
-        cmp     al, ' '
-        je      .back
-        cmp     al, 9
-        je      .back
-        cmp     al, 13
+.byte:  lodsb
+        call    isEnd
         je      .back
         stosb
         mov     ah, al
@@ -326,51 +323,45 @@ copyWord:
         mov     ah, 0FFh
         jmp     .byte
 .back:  dec     si
-.done:  mov     byte [di], 0
+        mov     byte [di], 0
         ret
 
-; parseTail: options x, a, e and the last plain word from the command tail at 81h.
+; parseTail: options x, a, e and the last plain word from the command tail at 81h, which a
+; CR at 100h ends whatever it holds.
 parseTail:
+        mov     byte [100h], 13     ; the entry jump has done its work
         mov     si, 81h
-.word:  cmp     si, 100h
-        jae     .done
-        lodsb
-        cmp     al, ' '
-        je      .word
-        cmp     al, 9
-        je      .word
+.word:  lodsb
         cmp     al, 13
         je      .done
+        call    isEnd
+        je      .word
         cmp     al, '-'
         je      .option
-        cmp     al, [switchChar]
+        cmp     al, [V(switchChar)]
         je      .option
         dec     si                  ; a plain word: the last one counts
         mov     di, typedWord
         call    copyWord
         sub     di, typedWord
-        mov     [typedLength], di
+        mov     [V(typedLength)], di
         jmp     .word
 .option:
-        cmp     si, 100h
-        jae     .done
         lodsb
         cmp     al, 'x'
         jne     .notX
-        mov     byte [optX], 1
+        mov     [optX], al
         jmp     .option
 .notX:  cmp     al, 'a'
         jne     .notA
-        mov     byte [optA], 1
+        mov     [optA], al
         jmp     .option
 .notA:  cmp     al, 'e'
         je      .destination
-        cmp     al, ' '
-        je      .word
-        cmp     al, 9
-        je      .word
-        cmp     al, 13
+        call    isEnd
         jne     .option             ; other letters are ignored
+        dec     si
+        jmp     .word
 .done:  ret
 .destination:                       ; the rest of the word, ending in a backslash
         mov     di, destinationPath
@@ -381,10 +372,10 @@ parseTail:
         je      .empty
         cmp     ah, '/'
         je      .empty
-        mov     al, '\'
-        stosb
-        mov     byte [di], 0
-.empty: mov     [destEnd], di
+        mov     ax, '\'
+        stosw
+        dec     di
+.empty: mov     [V(destEnd)], di
         jmp     .word
 
 ; openSelf: AX = a handle of the stub's own file, opened for reading; ends the program with
@@ -396,16 +387,12 @@ openSelf:
         jb      .dos2
         mov     es, [2Ch]           ; DOS 3+: the program's path behind the environment
         xor     di, di
+        xor     ax, ax
+        mov     cx, 8000h
 .string:
-        cmp     byte [es:di], 0
-        je      .strings
-.char:  inc     di
-        cmp     byte [es:di], 0
-        jne     .char
-        inc     di
-        jmp     .string
-.strings:
-        inc     di
+        repne   scasb               ; to the end of a string
+        scasb                       ; and an empty one ends the strings
+        jne     .string
         cmp     word [es:di], 1
         jne     .builtIn
         lea     dx, [di+2]
@@ -424,12 +411,8 @@ openSelf:
         mov     ax, 3D00h
         int     21h
         pop     ds
-.tried: push    cs
-        pop     es
-        jnc     .found
+.tried: jnc     .found
 .builtIn:
-        push    cs
-        pop     es
         mov     dx, ownNameField
         mov     ax, 3D00h
         int     21h
@@ -437,15 +420,15 @@ openSelf:
         mov     si, msgRename
         call    puts
         mov     si, msgCrLf
-        call    puts
-        mov     ax, 4C01h
-        int     21h
-.found: ret
+        jmp     failExit
+.found: push    cs
+        pop     es
+        ret
 
 ; outputName: the member's output path in destinationPath: without option x only the part
 ; behind the last separator; drive prefixes and leading separators dropped. CF set for a
-; name that could reach outside the destination (a ".." component or a colon), for an empty
-; one, and for one that does not fit.
+; name that could reach outside the destination (a "..", byte by byte as DOS splits names,
+; or a colon), for an empty one, and for one that does not fit.
 outputName:
         mov     si, HDR + 22
         cmp     byte [optX], 0
@@ -461,18 +444,14 @@ outputName:
         inc     si
         jmp     .last
 .separator:
-        cmp     al, '\'
-        je      .after
-        cmp     al, '/'
+        call    isSep
         jne     .last
-.after: mov     bx, si
+        mov     bx, si
         jmp     .last
 .cut:   mov     si, bx
 .relative:
         mov     al, [si]
-        cmp     al, '\'
-        je      .drop
-        cmp     al, '/'
+        call    isSep
         je      .drop
         or      al, al
         jz      .bad
@@ -481,31 +460,17 @@ outputName:
         inc     si
 .drop:  inc     si
         jmp     .relative
-.check: mov     bx, si              ; every component, byte by byte as DOS splits them
-.component:
-        cmp     byte [bx], '.'
-        jne     .scan
-        cmp     byte [bx+1], '.'
-        jne     .scan
-        mov     al, [bx+2]
-        or      al, al
-        jz      .bad
-        cmp     al, '\'
-        je      .bad
-        cmp     al, '/'
-        je      .bad
-.scan:  mov     al, [bx]
+.check: mov     bx, si              ; DOS names hold no "..": only a parent does
+.scan:  mov     ax, [bx]
         inc     bx
         or      al, al
         jz      .copy
         cmp     al, ':'
         je      .bad
-        cmp     al, '\'
-        je      .component
-        cmp     al, '/'
-        je      .component
-        jmp     .scan
-.copy:  mov     di, [destEnd]
+        cmp     ax, '..'
+        jne     .scan
+        jmp     .bad
+.copy:  mov     di, [V(destEnd)]
 .move:  cmp     di, destinationPath + PATH_MAX - 1
         jae     .bad
         lodsb
@@ -531,11 +496,9 @@ makeDirectories:
         inc     si
         jmp     .next
 .separator:
-        cmp     al, '/'
-        je      .make
-        cmp     al, '\'
+        call    isSep
         jne     .next
-.make:  mov     byte [si-1], 0
+        mov     byte [si-1], 0
         mov     dx, destinationPath
         mov     ah, 39h
         int     21h
@@ -548,64 +511,65 @@ readByte:
         push    bx
         push    cx
         push    dx
-        mov     byte [oneByte], 0
-        mov     bx, [arcHandle]
+        mov     byte [V(oneByte)], 0
+        mov     bx, [V(arcHandle)]
         mov     cx, 1
         mov     dx, oneByte
         mov     ah, 3Fh
         int     21h
-        mov     al, [oneByte]
+        mov     al, [V(oneByte)]
         pop     dx
         pop     cx
         pop     bx
+        ret
+
+; readPart: reads the smaller of CX and the 32-bit count at DI bytes of the own file to DX,
+; and takes them off the count. CX = the bytes asked for; whether they came is not examined.
+readPart:
+        cmp     word [di+2], 0
+        jne     .read
+        cmp     [di], cx
+        jae     .read
+        mov     cx, [di]
+.read:  sub     [di], cx
+        sbb     word [di+2], 0
+        mov     bx, [V(arcHandle)]
+        mov     ah, 3Fh
+        int     21h
         ret
 
 ; getByte: AL = the next packed byte, from inputBuffer; a used-up buffer is refilled with
 ; the next chunk of the member's packed data, never more.
 getByte:
         push    si
-        mov     si, [inPos]
+        mov     si, [V(inPos)]
         cmp     si, INBUF + INBUF_SIZE
         jb      .take
         push    bx
         push    cx
         push    dx
+        push    di
         mov     cx, INBUF_SIZE
-        cmp     word [leftHi], 0
-        jne     .read
-        cmp     [leftLo], cx
-        jae     .read
-        mov     cx, [leftLo]
-.read:  sub     [leftLo], cx
-        sbb     word [leftHi], 0
-        mov     bx, [arcHandle]
+        mov     di, leftLo
         mov     dx, INBUF
-        mov     ah, 3Fh
-        int     21h
+        call    readPart
+        pop     di
         pop     dx
         pop     cx
         pop     bx
         mov     si, INBUF
 .take:  lodsb
-        mov     [inPos], si
+        mov     [V(inPos)], si
         pop     si
         ret
 
 ; storedCopy: the original size from the own file through the window to the output.
 storedCopy:
         mov     cx, 4096
-        cmp     word [remHi], 0
-        jne     .block
-        cmp     [remLo], cx
-        jae     .block
-        mov     cx, [remLo]
-        jcxz    .done
-.block: sub     [remLo], cx
-        sbb     word [remHi], 0
-        mov     bx, [arcHandle]
+        mov     di, remLo
         mov     dx, WINDOW
-        mov     ah, 3Fh
-        int     21h
+        call    readPart
+        jcxz    .done
         call    writeBlock
         jmp     storedCopy
 .done:  ret
@@ -613,7 +577,7 @@ storedCopy:
 ; writeBlock: CX bytes of the window to the output, into the CRC, one "." for a file. A
 ; failed or short write to a file removes the file and ends with "Write Error".
 writeBlock:
-        mov     bx, [outHandle]
+        mov     bx, [V(outHandle)]
         mov     dx, WINDOW
         mov     ah, 40h
         int     21h
@@ -624,7 +588,7 @@ writeBlock:
         jne     .failed
 .written:
         call    addCrc
-        cmp     word [outHandle], 1
+        cmp     word [V(outHandle)], 1
         je      .done
         mov     dl, '.'
         mov     ah, 2
@@ -635,7 +599,7 @@ writeBlock:
         je      .report
         mov     ah, 3Eh
         int     21h
-        mov     dx, [outPath]
+        mov     dx, [V(outPath)]
         mov     ah, 41h
         int     21h
 .report:
@@ -647,42 +611,43 @@ imageEnd:
 IMAGE_LEN       equ imageEnd - start
 KEEP_PARAS      equ (100h + IMAGE_LEN + 15) / 16    ; PSP and image: all that runs after the shrink
 
-; The work area, in the same segment, from the first paragraph behind the image.
+; The work area, in the same segment, from the first paragraph behind the image: the
+; variables first, reached through BP = VARS, then tables, buffers and the stack.
         absolute (100h + IMAGE_LEN + 15) / 16 * 16
 workStart:
-FREQ:           resw 628
-PRNT:           resw 941
-SON:            resw 627
-EXTRA:          resb 256
-UPPER:          resb 256
-CRCT:           resw 256
-WINDOW:         resb 4096
-INBUF:          resb INBUF_SIZE
-inPos:          resw 1
+VARS:
+inPos:          resw 1              ; next byte of INBUF; at its end the buffer is empty
 leftLo:         resw 1              ; packed bytes of the member not yet read
 leftHi:         resw 1
-HDR:            resb HDR_MAX + 4
+remLo:          resw 1              ; bytes still to produce, signed 32-bit
+remHi:          resw 1
 arcHandle:      resw 1
 outHandle:      resw 1
 storedCrc:      resw 1
 runCrc:         resw 1
 bitBuf:         resw 1
-remLo:          resw 1
-remHi:          resw 1
 rpos:           resw 1
+typedLength:    resw 1
+destEnd:        resw 1              ; where the member's name goes in destinationPath
+outPath:        resw 1              ; the name the current member is written under
 crcLen:         resb 1
 bitCount:       resb 1
 method:         resb 1
 oneByte:        resb 1
 switchChar:     resb 1
                 resb 1
-typedLength:    resw 1
+HDR:            resb HDR_MAX + 4
+FREQ:           resw 628
+PRNT:           resw 941
+SON:            resw 627
+EXTRA:          resb 256
+UPPER:          resb 256
+WINDOW:         resb 4096
+INBUF:          resb INBUF_SIZE
 typedWord:      resb 128
 storedKeyword:  resb KEY_MAX
 destinationPath:
                 resb PATH_MAX
-destEnd:        resw 1
-outPath:        resw 1
                 resb STACK_SIZE
 stackTop:
 WORK_PARAS      equ (stackTop - workStart + 15) / 16

@@ -5,26 +5,23 @@
 ; SS = the PSP segment, IP = 100h. The whole file, stub and members, is in memory from
 ; PSP:0100h on. The word at image offset 2 (imageParagraphs, set by the builder) counts the
 ; paragraphs from the PSP to the end of the loaded file; the work area begins there, in a
-; segment of its own, and DS = ES = that segment from the memory test on. The stack lives in
-; the PSP below 100h (the command tail is not used). Messages stay in CS.
+; segment of its own, and DS = ES = SS = that segment from the memory test on, with the stack
+; at the work area's end (until then it lives in the PSP below 100h, since a COM file's own
+; stack would stand on the members). Messages stay in CS.
 
         cpu     8086
         org     100h
 
+%define V(name) bp + (name - VARS)  ; a variable of the work area's block at VARS, BP = VARS
+
 HDR_MAX         equ 34              ; the largest header size byte taken: an 8.3 name and its CRC
 
-; The work area, offsets in its own segment.
+; The work area, offsets in its own segment: the variables first, reached through BP = 0,
+; then the tables and the window, then the stack.
         absolute 0
-FREQ:           resw 628
-PRNT:           resw 941
-SON:            resw 627
-EXTRA:          resb 256
-UPPER:          resb 256
-CRCT:           resw 256
-WINDOW:         resb 4096
+VARS:
 archOff:        resw 1              ; archivePointer: offset (below 16 after normalising) ...
 archSeg:        resw 1              ; ... and segment of the next unread member byte
-HDR:            resb HDR_MAX + 4    ; size, checksum, header bytes, and room for the name's NUL
 outHandle:      resw 1
 storedCrc:      resw 1
 runCrc:         resw 1
@@ -35,8 +32,17 @@ rpos:           resw 1              ; window write position
 crcLen:         resb 1              ; header bytes behind the name: 2 when there is a CRC field
 bitCount:       resb 1
 method:         resb 1              ; 0 stored, 1 frozen
-workEnd:
-WORK_PARAS      equ (workEnd + 15) / 16
+                resb 1
+HDR:            resb HDR_MAX + 4    ; size, checksum, header bytes, and room for the name's NUL
+FREQ:           resw 628
+PRNT:           resw 941
+SON:            resw 627
+EXTRA:          resb 256
+UPPER:          resb 256
+WINDOW:         resb 4096
+                resb 256            ; the stack
+stackTop:
+WORK_PARAS      equ (stackTop + 15) / 16
 
         section .text
 start:  jmp     short entry
@@ -71,15 +77,20 @@ entry:  mov     sp, 100h
         jmp     errorExit
 .room:  mov     ds, ax
         mov     es, ax
+        cli
+        mov     ss, ax
+        mov     sp, stackTop
+        sti
+        xor     bp, bp              ; VARS
         cld
         call    buildTables
-        mov     word [archOff], 100h + IMAGE_LEN
-        mov     [archSeg], cs
+        mov     word [V(archOff)], 100h + IMAGE_LEN
+        mov     [V(archSeg)], cs
 
 nextMember:
         call    normalise
         call    getByte
-        mov     [HDR], al
+        mov     [V(HDR)], al
         or      al, al
         jz      exit                ; the end marker: exit code 0
         cmp     al, HDR_MAX
@@ -95,18 +106,15 @@ nextMember:
         loop    .copy
         call    checkHeader
         jc      headerError
-        mov     byte [bitCount], 0
-        mov     bl, [HDR+21]
-        xor     bh, bh
-        cmp     bx, 1
+        mov     byte [V(bitCount)], 0
+        cmp     word [V(HDR)+21], '!' << 8 | 1
         jne     .file
-        cmp     byte [HDR+22], '!'
-        jne     .file
-        mov     [outHandle], bx     ; "!": the text goes to the screen
+        mov     word [V(outHandle)], 1  ; "!": the text goes to the screen
         jmp     extract
 .file:  call    checkName
         jc      headerError
-        mov     cx, bx
+        mov     cl, [V(HDR)+21]
+        xor     ch, ch
         mov     dx, HDR + 22
         mov     bx, 1
         mov     ah, 40h
@@ -123,8 +131,8 @@ nextMember:
         call    ask
         cmp     al, 'N'
         jne     .create
-        mov     ax, [HDR+7]         ; skip the packed data
-        mov     dx, [HDR+9]
+        mov     ax, [V(HDR)+7]         ; skip the packed data
+        mov     dx, [V(HDR)+9]
         call    advance
         jmp     endLine
 .create:
@@ -133,33 +141,33 @@ nextMember:
         mov     ah, 3Ch
         int     21h
         jc      writeError
-        mov     [outHandle], ax
+        mov     [V(outHandle)], ax
 
 extract:
         xor     ax, ax
-        mov     [runCrc], ax
-        mov     ax, [HDR+11]
-        mov     [remLo], ax
-        mov     ax, [HDR+13]
-        mov     [remHi], ax
-        cmp     byte [method], 0
+        mov     [V(runCrc)], ax
+        mov     si, HDR + 11        ; original size
+        mov     di, remLo
+        movsw
+        movsw
+        cmp     byte [V(method)], 0
         jne     .frozen
         call    storedCopy
         jmp     .giveBack
 .frozen:
         call    melt
 .giveBack:                          ; whole bytes still in the bit buffer were not used
-        mov     al, [bitCount]
+        mov     al, [V(bitCount)]
         mov     cl, 3
         shr     al, cl
         xor     ah, ah
-        sub     [archOff], ax
+        sub     [V(archOff)], ax
         jnc     .normal
-        add     word [archOff], 16
-        dec     word [archSeg]
+        add     word [V(archOff)], 16
+        dec     word [V(archSeg)]
 .normal:
         call    normalise
-        mov     bx, [outHandle]
+        mov     bx, [V(outHandle)]
         cmp     bx, 1
         jne     .close
         call    ask
@@ -167,16 +175,16 @@ extract:
         jne     endLine
         xor     al, al
         jmp     exit
-.close: mov     cx, [HDR+15]
-        mov     dx, [HDR+17]
+.close: mov     cx, [V(HDR)+15]
+        mov     dx, [V(HDR)+17]
         mov     ax, 5701h
         int     21h
         mov     ah, 3Eh
         int     21h
-        cmp     byte [crcLen], 2
+        cmp     byte [V(crcLen)], 2
         jne     endLine
-        mov     ax, [runCrc]
-        cmp     ax, [storedCrc]
+        mov     ax, [V(runCrc)]
+        cmp     ax, [V(storedCrc)]
         je      endLine
         mov     dx, HDR + 22
         mov     ah, 41h
@@ -253,21 +261,21 @@ ask:    mov     dx, msgQuestion
 getByte:
         push    si
         push    es
-        les     si, [archOff]
+        les     si, [V(archOff)]
         mov     al, [es:si]
         pop     es
         pop     si
-        inc     word [archOff]
+        inc     word [V(archOff)]
         ret
 
 ; normalise: archivePointer with an offset below 16.
 normalise:
         push    cx
-        mov     ax, [archOff]
+        mov     ax, [V(archOff)]
         mov     cl, 4
         shr     ax, cl
-        add     [archSeg], ax
-        and     word [archOff], 15
+        add     [V(archSeg)], ax
+        and     word [V(archOff)], 15
         pop     cx
         ret
 
@@ -275,33 +283,33 @@ normalise:
 advance:
         mov     bx, ax
         and     bx, 15
-        add     [archOff], bx
+        add     [V(archOff)], bx
         mov     cx, 4
 .para:  shr     dx, 1               ; DX:AX / 16 paragraphs
         rcr     ax, 1
         loop    .para
-        add     [archSeg], ax
+        add     [V(archSeg)], ax
         jmp     normalise
 
 ; storedCopy: the original size from memory through the window to the output.
 storedCopy:
         mov     cx, 4096
-        cmp     word [remHi], 0
+        cmp     word [V(remHi)], 0
         jne     .block
-        cmp     [remLo], cx
+        cmp     [V(remLo)], cx
         jae     .block
-        mov     cx, [remLo]
+        mov     cx, [V(remLo)]
         jcxz    .done
 .block: push    cx
         push    ds
         mov     di, WINDOW
-        lds     si, [archOff]
+        lds     si, [V(archOff)]
         rep     movsb
         pop     ds
         pop     cx
-        add     [archOff], cx
-        sub     [remLo], cx
-        sbb     word [remHi], 0
+        add     [V(archOff)], cx
+        sub     [V(remLo)], cx
+        sbb     word [V(remHi)], 0
         call    writeBlock
         jmp     storedCopy
 .done:  ret
@@ -309,7 +317,7 @@ storedCopy:
 ; writeBlock: CX bytes of the window to the output, into the CRC, one progress mark for a
 ; file. A failed or short write to a file removes the file and ends with "Write Error".
 writeBlock:
-        mov     bx, [outHandle]
+        mov     bx, [V(outHandle)]
         mov     dx, WINDOW
         mov     ah, 40h
         int     21h
@@ -321,7 +329,7 @@ writeBlock:
 .written:
         call    addCrc
         call    normalise
-        cmp     word [outHandle], 1
+        cmp     word [V(outHandle)], 1
         je      .done
         mov     dl, 0B0h
         mov     ah, 2
