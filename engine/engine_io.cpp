@@ -12,14 +12,10 @@
 EngineIoRecord EngineIo;
 ProgressMeterRecord ProgressMeter;
 OutputBlockRecord OutputBlock;
+InputBlockRecord InputBlock;
 ProgressMarkWriter progressMarkWriter = platform::writeErrorByte;
 
 namespace {
-
-// The freeze encoder's input block: bytes inputBlock[inputPos .. inputEnd) are still to come.
-uint8_t inputBlock[blockSize];
-std::size_t inputPos = 0;
-std::size_t inputEnd = 0;
 
 // copyWithCrc moves its data through here, below both streams' buffers.
 constexpr uint32_t plainCopyChunk = 40960;
@@ -50,19 +46,21 @@ void tick() {
     ProgressMeter.nextMark = static_cast<uint32_t>((marksSoFar + 1) * blocks / 64);
 }
 
-void resetInput() { inputPos = inputEnd = 0; }
+void resetInput() { InputBlock.pos = InputBlock.end = 0; }
 
-int readInputByte() {
-    if (inputPos < inputEnd) return inputBlock[inputPos++];
-    const std::size_t n = EngineIo.input->read(inputBlock, blockSize);
+int readInputByte() { return takeInputByte(); }
+
+int readInputByteSlow() {
+    InputBlockRecord& in = InputBlock;
+    const std::size_t n = EngineIo.input->read(in.bytes, blockSize);
     if (EngineIo.input->readFailed()) failRead();
-    inputPos = inputEnd = 0;
+    in.pos = in.end = 0;
     if (n == 0) return -1;
-    crcBlock(inputBlock, n);
+    crcBlock(in.bytes, n);
     EngineIo.frozenSize += static_cast<uint32_t>(n);
-    inputEnd = n;
-    inputPos = 1;
-    return inputBlock[0];
+    in.end = static_cast<uint32_t>(n);
+    in.pos = 1;
+    return in.bytes[0];
 }
 
 void writeOutputByte(uint8_t b) { putOutputByte(b); }

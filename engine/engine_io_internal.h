@@ -1,11 +1,29 @@
-// Engine-internal parts of the byte paths: the decoders' output block with its inline fast
-// path, and the seam through which progress marks leave (tests capture them there).
+// Engine-internal parts of the byte paths: the freeze input block and the decoders' output
+// block with their inline fast paths, and the seam through which progress marks leave (tests
+// capture them there).
 #pragma once
 
 #include <cassert>
 #include <cstdint>
 
 #include "engine/engine_io.h"
+
+// The freeze encoder's input block: bytes[pos .. end) are still to come. takeInputByte is
+// readInputByte with its common case inline; readInputByteSlow refills the block (with the
+// CRC and the tick) or meets the end of input.
+struct InputBlockRecord {
+    uint8_t bytes[blockSize];
+    uint32_t pos = 0;
+    uint32_t end = 0;
+};
+extern InputBlockRecord InputBlock;
+
+int readInputByteSlow();
+
+inline int takeInputByte() {
+    if (InputBlock.pos < InputBlock.end) return InputBlock.bytes[InputBlock.pos++];
+    return readInputByteSlow();
+}
 
 // The decoders' output collects bytes here. While limit is 4096 a byte is simply appended;
 // limit 0 sends every byte through writeOutputByteSlow, which is how a member starts (it

@@ -4,6 +4,7 @@
 #include "engine/decoders.h"
 #include "engine/dictionary.h"
 #include "engine/engine_io.h"
+#include "engine/engine_io_internal.h"
 #include "engine/huffman.h"
 
 namespace {
@@ -52,7 +53,7 @@ void freezeMember() {
         }
         for (int i = 1; i <= n; ++i) {
             deleteString(static_cast<int>(s));
-            const int c = readInputByte();
+            const int c = takeInputByte();
             if (c < 0) {
                 --aheadCount;  // past the end, position s keeps its stale byte
             } else {
