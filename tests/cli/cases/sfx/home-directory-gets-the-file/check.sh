@@ -1,0 +1,3 @@
+set -e
+test -f OUT/ARC.COM
+test ! -e ARC.COM

@@ -1,0 +1,3 @@
+set -e
+test ! -e ARC.EXE
+test ! -e "ZORVA.)2("

@@ -1,0 +1,3 @@
+set -e
+test ! -e ARC.COM
+test ! -e "ZORVA.)2("

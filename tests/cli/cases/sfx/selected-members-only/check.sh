@@ -1,0 +1,2 @@
+set -e
+"$ZRV" l ARC.COM | grep -q "   1 files"

@@ -1,0 +1,5 @@
+set -e
+test -f ARC.COM
+test ! -e ARC.EXE
+test ! -e "ZORVA.)2("
+"$ZRV" l ARC.COM | grep -q "   2 files"

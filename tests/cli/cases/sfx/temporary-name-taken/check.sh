@@ -1,0 +1,3 @@
+set -e
+test "$(cat "ZORVA.)2(")" = "not ours"
+test ! -e ARC.COM
