@@ -1,2 +1,2 @@
 set -e
-"$ZRV" l ARC.COM | grep -q "   1 files"
+"$ZRV" l ARC.COM 2>/dev/null | grep -q "   1 files"
