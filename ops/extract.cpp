@@ -12,6 +12,7 @@
 #include "format/member_header.h"
 #include "format/selection.h"
 #include "ops/progress.h"
+#include "ops/temporary_file.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -22,7 +23,6 @@ platform::Stream outputFile;  // command e: the member's file, under its tempora
 platform::Stream nullFile;    // command t
 
 constexpr uint16_t anyEntry = 0x1F;  // read-only, hidden, system, volume label, directory
-constexpr int temporaryNameAttempts = 1000;
 
 // The entry of exactly this path, looked up with the DOS directory search.
 std::optional<FoundEntry> lookUp(const std::string& path) {
@@ -116,22 +116,15 @@ void writeText(platform::Stream& stream, std::string_view text) {
 bool openOutputFile(const std::string& path) {
     const uint16_t existing = getAttributes(path);
     if (!(existing & platform::attrMissing) && (existing & platform::attrDirectory)) return false;
-    const std::string directory = path.substr(0, namePartStart(path));
-    static unsigned serial = 0;
-    for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
-        const std::string temporary = directory + textf("ZRV%05X.$$$", serial++ & 0xFFFFF);
-        platform::Handle handle = platform::noHandle;
-        const platform::Status status = platform::createNewFile(temporary, handle);
-        if (status == platform::Status::exists) continue;
-        if (status != platform::Status::ok) return false;
-        outputFile.close();
-        outputFile.attach(handle);
-        FileState.outputName = temporary;
-        FileState.writingName = path;
-        FileState.memberStream = &outputFile;
-        return true;
-    }
-    return false;
+    platform::Handle handle = platform::noHandle;
+    std::string temporary;
+    if (createTemporaryBeside(path, handle, temporary) != platform::Status::ok) return false;
+    outputFile.close();
+    outputFile.attach(handle);
+    FileState.outputName = temporary;
+    FileState.writingName = path;
+    FileState.memberStream = &outputFile;
+    return true;
 }
 
 // Command e: the complete file takes its place, with the member's time stamp and attributes.

@@ -9,6 +9,7 @@
 #include "driver/records.h"
 #include "engine/engine_io.h"
 #include "format/selection.h"
+#include "ops/temporary_file.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 
@@ -17,7 +18,6 @@ namespace {
 platform::Stream tempArchive;  // the converted members, then copied behind the stub
 platform::Stream outputFile;   // the self-extracting file, under a temporary name until done
 
-constexpr int temporaryNameAttempts = 1000;
 constexpr std::size_t searchLength = 2048;
 
 [[noreturn]] void failWrite(const std::string& name) { fatalError(errCannotWrite, name); }
@@ -52,22 +52,15 @@ void createOutput(const std::string& name) {
         if (existing & platform::attrDirectory) fatalError(errCannotCreateFile, name);
         if (existing & platform::attrReadOnly) fatalError(errReadOnly, name);
     }
-    const std::string directory = name.substr(0, namePartStart(name));
-    static unsigned serial = 0;
-    for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
-        const std::string temporary = directory + textf("ZRV%05X.$$$", serial++ & 0xFFFFF);
-        platform::Handle handle = platform::noHandle;
-        const platform::Status status = platform::createNewFile(temporary, handle);
-        if (status == platform::Status::exists) continue;
-        if (status == platform::Status::accessDenied) fatalError(errReadOnly, name);
-        if (status != platform::Status::ok) break;
-        outputFile.close();
-        outputFile.attach(handle);
-        FileState.outputName = temporary;
-        FileState.memberStream = &outputFile;
-        return;
-    }
-    fatalError(errCannotCreateFile, name);
+    platform::Handle handle = platform::noHandle;
+    std::string temporary;
+    const platform::Status status = createTemporaryBeside(name, handle, temporary);
+    if (status == platform::Status::accessDenied) fatalError(errReadOnly, name);
+    if (status != platform::Status::ok) fatalError(errCannotCreateFile, name);
+    outputFile.close();
+    outputFile.attach(handle);
+    FileState.outputName = temporary;
+    FileState.memberStream = &outputFile;
 }
 
 void removeTempArchive() {
