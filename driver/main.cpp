@@ -22,7 +22,13 @@ std::vector<std::string> takeWords(int argc, char** argv) {
     std::vector<std::string> words;
     const auto converted = platform::commandLineWords(argc, argv);
     for (std::size_t i = 0; i < converted.size(); ++i) {
-        if (!converted[i]) fatalMessage("Слово без формы в кодовой странице 866"_cp866, argv[i + 1]);
+        if (!converted[i]) {
+            // The word itself cannot be shown in the program's charset: its ASCII part can.
+            std::string shown = argv[i + 1];
+            for (char& c : shown)
+                if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+            fatalMessage("Слово без формы в кодовой странице 866"_cp866, shown);
+        }
         words.push_back(*converted[i]);
     }
     return words;
