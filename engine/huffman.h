@@ -2,6 +2,7 @@
 // positions, with their encoders (through bitWriter) and decoders (through a BitReader).
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 #include "engine/bit_io.h"
@@ -107,7 +108,10 @@ inline void updateModel(int sym) {
 inline int decodeSymbolFrom(BitReader& reader, platform::Stream& in) {
     const uint16_t* const child = AdaptiveHuffman.childNode;
     reader.startSymbol(in);
-    unsigned p = child[RootNode];
+    // The root's children always sit at 624 and 625: the only nodes a parent above them can
+    // have is the root. So the walk starts one level down without a look-up.
+    assert(child[RootNode] == RootNode - 2);
+    unsigned p = child[RootNode - 2 + reader.takeSymbolBit(in)];
     while (p < NodeCount) p = child[p + reader.takeSymbolBit(in)];
     const int sym = static_cast<int>(p) - NodeCount;
     updateModel(sym);
