@@ -33,7 +33,7 @@ inline void copyMatchByBytes(unsigned from, unsigned& r, unsigned length, Output
 // the order of the copy does not matter. Each group goes to the window and to the output from
 // one load. The last group may overlap the one before and then writes the same values again;
 // nothing past the match is touched.
-inline void copyMatch(unsigned from, unsigned& r, unsigned length, OutputCursor& out) {
+void copyLongMatch(unsigned from, unsigned& r, unsigned length, OutputCursor& out) {
     const unsigned distance = (r - from) & windowMask;
     const bool inGroups = length >= 8 && distance >= length && distance <= WindowSize - length &&
                           from + length <= WindowSize && r + length <= WindowSize && out.hasRoomFor(length);
@@ -53,6 +53,33 @@ inline void copyMatch(unsigned from, unsigned& r, unsigned length, OutputCursor&
     for (unsigned i = 0; i < length - 8; i += 8) copyGroup(i);
     copyGroup(length - 8);
     r = (r + length) & windowMask;
+}
+
+// A match shorter than eight bytes, wrapping around neither end of the window within eight
+// bytes, with its source at least a match length behind (or anywhere ahead of) where it goes,
+// and eight bytes of room in the output block: one load of eight source bytes, which the
+// byte-by-byte copy would read unchanged. The window takes the first length of them, its
+// other bytes merged back unchanged; the output block takes all eight, the bytes past the
+// match being overwritten by what follows.
+inline bool copyShortMatch(unsigned from, unsigned& r, unsigned length, OutputCursor& out) {
+    static constexpr uint8_t keepBytes[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const unsigned distance = (r - from) & windowMask;
+    if (length >= 8 || distance < length || from > WindowSize - 8 || r > WindowSize - 8 || !out.hasRoomFor(8))
+        return false;
+    uint64_t group, old, keep;
+    std::memcpy(&group, SlidingWindow + from, 8);
+    std::memcpy(&old, SlidingWindow + r, 8);
+    std::memcpy(&keep, keepBytes + 8 - length, 8);  // 0xFF where the window keeps its old byte
+    const uint64_t merged = (group & ~keep) | (old & keep);
+    std::memcpy(SlidingWindow + r, &merged, 8);
+    std::memcpy(out.reserve(8), &group, 8);
+    out.giveBack(8 - length);
+    r += length;
+    return true;
+}
+
+inline void copyMatch(unsigned from, unsigned& r, unsigned length, OutputCursor& out) {
+    if (!copyShortMatch(from, r, length, out)) copyLongMatch(from, r, length, out);
 }
 
 inline void putLiteral(uint8_t b, unsigned& r, OutputCursor& out) {

@@ -76,6 +76,12 @@ public:
         return at;
     }
 
+    // Hands back the last n bytes of the room just reserved; what was put there is dropped.
+    void giveBack(unsigned n) {
+        assert(n <= count_);
+        count_ -= n;
+    }
+
     void sync() const { OutputBlock.count = count_; }
 
 private:

@@ -195,4 +195,28 @@ TEST_F(Decoders, MatchesOfEveryLengthAndDistanceCopyAsByteByByte) {
     }
 }
 
+// Short matches (3 to 7 bytes) go to the window through one eight-byte load and merge: here
+// they come at every small distance, with the source and the destination near both ends of
+// the window and across the output block's boundaries, from frozen data and from random bits.
+TEST_F(Decoders, ShortMatchesCopyAsByteByByte) {
+    std::mt19937 rng(31);
+    Bytes data;
+    while (data.size() < 200000) {
+        const std::size_t distance = 1 + rng() % 12;
+        const std::size_t length = 3 + rng() % 6;
+        if (data.size() < distance || rng() % 3 == 0) {
+            data.push_back(static_cast<uint8_t>('a' + rng() % 6));
+            continue;
+        }
+        for (std::size_t n = 0; n < length; ++n) data.push_back(data[data.size() - distance]);
+    }
+    reference::CoderState state;
+    const Bytes packed = reference::freeze(state, data).packed;
+    EXPECT_EQ(decodeBytes(Method::melt, packed, static_cast<uint32_t>(data.size())).output, data);
+    for (uint32_t seed = 100; seed < 112; ++seed) {
+        const Bytes garbage = enginetest::randomBytes(30000, seed);
+        EXPECT_EQ(decodeBytes(Method::melt, garbage, 150000).output, reference::melt(garbage, 150000)) << seed;
+    }
+}
+
 }  // namespace
