@@ -15,36 +15,47 @@
 
 HDR_MAX         equ 148             ; the largest header size byte taken
 PATH_MAX        equ 128             ; destinationPath with its NUL
-KEY_MAX         equ 168             ; storedKeyword with its NUL
 INBUF_SIZE      equ 16384
 STACK_SIZE      equ 512
+
+; What decode.inc needs to know: messages and tables are in DS already.
+%define CODE_SEG
+%define IN_CODE(a) a
+%define OUT_NAME [V(outPath)]
+%define PROGRESS_MARK '.'
+%macro AFTER_BLOCK 0
+%endmacro
+%macro PRINT 1
+        mov     si, %1
+        call    puts
+%endmacro
 
         section .text
 start:  jmp     near entry
 echo    equ     start + 2           ; answer letter, then a blank and a NUL
         db      ' ', 0
 banner: db      "Zorva's SFX 1.14L", 13, 10, 10, 0
-msgOverwrite:   db "Overwrite ", 0
-        times   2Ah - ($ - $$) db 0
+msgQuestion:    db "[Y/N] ", 0      ; these fill the room in front of the fixed name field
+msgSkipped:     db "Skipped", 0
+keyVerdict:     db 0                ; 13 while the typed word equals the stored key word
 msgRename:      db "Rename to "
 ownNameField:   times 12 db ' '     ; the builder writes the file's own name here
         db      0
-groupTable:     db 1, 4, 12, 24, 48
-%if ownNameField - start != 34h || groupTable - start != 41h
-%error "the head of the image must keep its offsets"
+%if ownNameField - start != 34h
+%error "the builder writes the own name at image offset 34h"
 %endif
-msgQuestion:    db "[Y/N] ", 0
+msgOverwrite:   db "Overwrite ", 0
 msgBroken:      db "Broken file ", 0
 msgHeader:      db "Header", 0
 msgWrite:       db "Write", 0
-msgSkipped:     db "Skipped", 0
 msgCrcError:    db "CRC"
 msgError:       db " Error"
 msgCrLf:        db 13, 10, 0
 batchCommand:   db 8, "AUTO-ZRV.BAT"    ; its "." becomes a CR once the file is extracted
 BATCH_DOT       equ batchCommand + 9
+codesOfLength:  db 0, 0, 1, 3, 8, 12, 24, 16    ; its first 0 also ends the name above
 optX:           db 0
-optA:           db 0
+optA:           db 0                ; right behind optX: parseTail sets them through one pointer
 
 headerError:
         mov     si, msgHeader
@@ -62,18 +73,12 @@ failExit:                           ; the exit closes the own file too
 
 entry:  cld
         mov     bp, VARS
-        mov     si, banner
-        call    puts
-        mov     ax, 3700h
-        int     21h
-        mov     [V(switchChar)], dl
-        mov     di, destinationPath
-        mov     [V(destEnd)], di
-        mov     word [V(typedLength)], 0
+        PRINT   banner
+        mov     word [V(destEnd)], destinationPath
         call    parseTail
         call    openSelf
         mov     [V(arcHandle)], ax
-        mov     bx, ax
+        xchg    bx, ax
         mov     ax, 4200h           ; the key word stands right behind the load image
         xor     cx, cx
         mov     dx, 32 + IMAGE_LEN
@@ -81,31 +86,26 @@ entry:  cld
         jnc     .keyword
         mov     si, msgBroken
         jmp     errorExit
-.keyword:
-        mov     di, storedKeyword
+.keyword:                           ; compared with the typed word as it is read
+        mov     si, typedWord
 .keyByte:
         call    readByte
-        cmp     di, storedKeyword + KEY_MAX - 1
-        jae     .tooLong            ; read on to its NUL, keep what fits
-        stosb
-.tooLong:
+        cmp     al, [si]
+        je      .same
+        mov     [keyVerdict], ah    ; AH = 0 after a read
+.same:  inc     si
         or      al, al
         jnz     .keyByte
-        mov     byte [storedKeyword + KEY_MAX - 1], 0
-        call    buildTables
 
 nextMember:
         call    readByte
         mov     [V(HDR)], al
         or      al, al
-        jnz     .header
-        jmp     theEnd
-.header:
-        cmp     al, HDR_MAX
-        ja      headerError
-        cmp     al, 20
-        jb      headerError
+        jz      theEnd
         mov     cl, al
+        sub     al, 20              ; below 20 wraps round to above the limit
+        cmp     al, HDR_MAX - 20
+        ja      headerError
         xor     ch, ch
         inc     cx
         mov     di, HDR + 1
@@ -113,43 +113,35 @@ nextMember:
         stosb
         loop    .copy
         call    checkHeader
-        jc      headerError
-        mov     byte [V(bitCount)], 0
-        mov     ax, HDR + 22
-        mov     [V(outPath)], ax
-        cmp     word [V(HDR)+21], '!' << 8 | 1
-        jne     .batch
-        mov     word [V(outHandle)], 1  ; "!": the text goes to the screen
-        jmp     extract
-.batch: cmp     byte [V(HDR)+21], 12    ; exactly AUTO-ZRV.BAT: into the current directory
-        jne     .named
+        jne     headerError
         mov     si, HDR + 22
-        mov     di, batchCommand + 1
-        mov     cx, 12
+        mov     [V(outPath)], si
+        cmp     word [V(HDR)+21], '!' << 8 | 1
+        je      .screen
+        mov     di, batchCommand + 1    ; the name and its NUL against AUTO-ZRV.BAT
+        mov     cx, 13
         repe    cmpsb
         jne     .named
-        mov     si, HDR + 22
-        call    putsBlank
-        mov     byte [BATCH_DOT], 13
+        mov     al, [keyVerdict]    ; a CR, so that the batch file runs at the end, or 0
+        mov     [BATCH_DOT], al
+        call    showPath            ; into the current directory, no question
         jmp     create
+.screen:
+        mov     ax, 1               ; "!": the text goes to the screen
+        jmp     extract
 .named: call    outputName
         jnc     .show
-        mov     si, HDR + 22        ; an unsafe or overlong name: left out
-        call    putsBlank
-        mov     si, msgSkipped
-        call    puts
+        call    showPath            ; an unsafe or overlong name: left out
+        PRINT   msgSkipped
         jmp     skipMember
-.show:  mov     si, destinationPath
-        mov     [V(outPath)], si
-        call    putsBlank
+.show:  mov     word [V(outPath)], destinationPath
+        call    showPath
         mov     dx, destinationPath
         mov     ax, 4300h
         int     21h
         jc      .dirs
-        mov     si, msgOverwrite
-        call    puts
+        PRINT   msgOverwrite
         call    ask
-        cmp     al, 'N'
         je      skipMember
         jmp     create
 .dirs:  call    makeDirectories
@@ -158,29 +150,15 @@ create: mov     dx, [V(outPath)]
         mov     ah, 3Ch
         int     21h
         jc      writeError
-        mov     [V(outHandle)], ax
 
 extract:
-        xor     ax, ax
-        mov     [V(runCrc)], ax
+        mov     [V(outHandle)], ax
         mov     word [V(inPos)], INBUF + INBUF_SIZE
-        mov     si, HDR + 7         ; packed and original size
-        mov     di, leftLo
-        movsw
-        movsw
-        movsw
-        movsw
-        cmp     byte [V(method)], 0
-        jne     .frozen
-        call    storedCopy
-        jmp     .done
-.frozen:
-        call    melt
-.done:  mov     bx, [V(outHandle)]
+        call    extractData
+        mov     bx, [V(outHandle)]
         cmp     bx, 1
         jne     .close
         call    ask
-        cmp     al, 'N'
         jne     endLine
         jmp     exitOk
 .close: mov     cx, [V(HDR)+15]
@@ -216,20 +194,12 @@ skipMember:                         ; over the packed data
         mov     ax, 4201h
         int     21h
 endLine:
-        mov     si, msgCrLf
-        call    puts
+        PRINT   msgCrLf
         jmp     nextMember
 
 ; theEnd: the batch file runs when it was extracted and the last plain word typed equals the
-; stored key word exactly.
+; stored key word exactly (both recorded in its "." by then).
 theEnd: cmp     byte [BATCH_DOT], 13
-        jne     exitOk
-        mov     cx, [V(typedLength)]
-        jcxz    exitOk
-        inc     cx
-        mov     si, typedWord
-        mov     di, storedKeyword
-        repe    cmpsb
         jne     exitOk
         mov     sp, 100h            ; the work area is given back: the stack into the PSP
         mov     bx, KEEP_PARAS
@@ -245,6 +215,17 @@ theEnd: cmp     byte [BATCH_DOT], 13
 exitOk: mov     ax, 4C00h
         int     21h
 
+; showPath: the output path and a blank.
+showPath:
+        mov     si, [V(outPath)]
+; putsBlank: the text at SI and a blank.
+putsBlank:
+        call    puts
+        mov     dl, ' '
+        mov     ah, 2
+        int     21h
+        ret
+
 ; puts: the NUL-terminated text at SI, one character at a time.
 puts:   lodsb
         or      al, al
@@ -254,31 +235,6 @@ puts:   lodsb
         int     21h
         jmp     puts
 .done:  ret
-
-; putsBlank: the text at SI and a blank.
-putsBlank:
-        call    puts
-        mov     dl, ' '
-        mov     ah, 2
-        int     21h
-        ret
-
-; ask: "[Y/N] ", keys until Y or N (either case), the echo; AL = "Y" or "N".
-ask:    mov     si, msgQuestion
-        call    puts
-.key:   mov     ah, 8
-        int     21h
-        and     al, 0DFh
-        cmp     al, 'Y'
-        je      .echo
-        cmp     al, 'N'
-        jne     .key
-.echo:  mov     [echo], al
-        push    ax
-        mov     si, echo
-        call    puts
-        pop     ax
-        ret
 
 ; isLead: ZF clear when AL begins a two-byte character (80h-9Fh, E0h-FFh).
 isLead: cmp     al, 80h
@@ -306,9 +262,27 @@ isEnd:  cmp     al, ' '
         cmp     al, 13
 .done:  ret
 
+; nextSep: SI past the next backslash or "/" of the text at SI, passing over the second bytes
+; of two-byte characters; ZF set when there was one, clear at the NUL.
+nextSep:
+        lodsb
+        or      al, al
+        jz      .end
+        call    isLead
+        jz      .one
+        cmp     byte [si], 0        ; a second byte, unless the text ends there
+        je      nextSep
+        inc     si
+        jmp     nextSep
+.one:   call    isSep
+        jne     nextSep
+        ret
+.end:   inc     ax                  ; AL = 1: ZF clear
+        ret
+
 ; copyWord: the word at SI (up to a blank, tab or CR) to DI, NUL-terminated, a two-byte
 ; character copied whole. DI ends at the NUL; AH = the last character that is not the second
-; byte of a two-byte one.
+; byte of a two-byte one, unchanged for an empty word.
 copyWord:
 .byte:  lodsb
         call    isEnd
@@ -320,7 +294,6 @@ copyWord:
         cmp     byte [si], 13       ; a second byte, unless the tail ends there
         je      .byte
         movsb
-        mov     ah, 0FFh
         jmp     .byte
 .back:  dec     si
         mov     byte [di], 0
@@ -329,6 +302,8 @@ copyWord:
 ; parseTail: options x, a, e and the last plain word from the command tail at 81h, which a
 ; CR at 100h ends whatever it holds.
 parseTail:
+        mov     ax, 3700h
+        int     21h                 ; DL = the switch character, for the whole parse
         mov     byte [100h], 13     ; the entry jump has done its work
         mov     si, 81h
 .word:  lodsb
@@ -338,43 +313,39 @@ parseTail:
         je      .word
         cmp     al, '-'
         je      .option
-        cmp     al, [V(switchChar)]
+        cmp     al, dl
         je      .option
         dec     si                  ; a plain word: the last one counts
         mov     di, typedWord
         call    copyWord
-        sub     di, typedWord
-        mov     [V(typedLength)], di
+        mov     byte [keyVerdict], 13   ; until the stored key word differs
         jmp     .word
 .option:
         lodsb
+        mov     di, optX
         cmp     al, 'x'
-        jne     .notX
-        mov     [optX], al
-        jmp     .option
-.notX:  cmp     al, 'a'
-        jne     .notA
-        mov     [optA], al
-        jmp     .option
-.notA:  cmp     al, 'e'
+        je      .set
+        inc     di
+        cmp     al, 'a'
+        je      .set
+        cmp     al, 'e'
         je      .destination
         call    isEnd
         jne     .option             ; other letters are ignored
         dec     si
         jmp     .word
+.set:   stosb
+        jmp     .option
 .done:  ret
 .destination:                       ; the rest of the word, ending in a backslash
         mov     di, destinationPath
+        mov     ah, '\'             ; an empty one stays empty
         call    copyWord
-        cmp     di, destinationPath
+        mov     al, ah
+        call    isSep
         je      .empty
-        cmp     ah, '\'
-        je      .empty
-        cmp     ah, '/'
-        je      .empty
-        mov     ax, '\'
-        stosw
-        dec     di
+        mov     al, '\'
+        stosb
 .empty: mov     [V(destEnd)], di
         jmp     .word
 
@@ -385,44 +356,41 @@ openSelf:
         int     21h
         cmp     al, 3
         jb      .dos2
-        mov     es, [2Ch]           ; DOS 3+: the program's path behind the environment
-        xor     di, di
-        xor     ax, ax
-        mov     cx, 8000h
+        mov     ds, [2Ch]           ; DOS 3+: the program's path behind the environment
+        xor     si, si
 .string:
-        repne   scasb               ; to the end of a string
-        scasb                       ; and an empty one ends the strings
-        jne     .string
-        cmp     word [es:di], 1
+        lodsb                       ; to the end of a string
+        or      al, al
+        jnz     .string
+        lodsb                       ; and an empty one ends the strings
+        or      al, al
+        jnz     .string
+        cmp     word [si], 1
         jne     .builtIn
-        lea     dx, [di+2]
-        push    ds
-        push    es
-        pop     ds
-        mov     ax, 3D00h
-        int     21h
-        pop     ds
-        jmp     .tried
+        lea     dx, [si+2]
+        jmp     .try
 .dos2:  mov     ax, [2]             ; DOS 2: the name the loader left below our memory's end
         sub     ax, 38h
-        push    ds
         mov     ds, ax
         mov     dx, 9
-        mov     ax, 3D00h
-        int     21h
-        pop     ds
-.tried: jnc     .found
+.try:   call    openRead
+        jnc     .found
 .builtIn:
         mov     dx, ownNameField
-        mov     ax, 3D00h
-        int     21h
+        call    openRead
         jnc     .found
         mov     si, msgRename
         call    puts
         mov     si, msgCrLf
         jmp     failExit
-.found: push    cs
-        pop     es
+.found: ret
+
+; openRead: opens DS:DX for reading, then DS = CS again; CF and AX as DOS leaves them.
+openRead:
+        mov     ax, 3D00h
+        int     21h
+        push    cs
+        pop     ds
         ret
 
 ; outputName: the member's output path in destinationPath: without option x only the part
@@ -434,18 +402,8 @@ outputName:
         cmp     byte [optX], 0
         jne     .relative
         mov     bx, si
-.last:  lodsb
-        or      al, al
-        jz      .cut
-        call    isLead
-        jz      .separator
-        cmp     byte [si], 0
-        je      .last
-        inc     si
-        jmp     .last
-.separator:
-        call    isSep
-        jne     .last
+.last:  call    nextSep
+        jnz     .cut
         mov     bx, si
         jmp     .last
 .cut:   mov     si, bx
@@ -456,28 +414,21 @@ outputName:
         or      al, al
         jz      .bad
         cmp     byte [si+1], ':'
-        jne     .check
+        jne     .copy
         inc     si
 .drop:  inc     si
         jmp     .relative
-.check: mov     bx, si              ; DOS names hold no "..": only a parent does
-.scan:  mov     ax, [bx]
-        inc     bx
-        or      al, al
-        jz      .copy
-        cmp     al, ':'
-        je      .bad
-        cmp     ax, '..'
-        jne     .scan
-        jmp     .bad
 .copy:  mov     di, [V(destEnd)]
 .move:  cmp     di, destinationPath + PATH_MAX - 1
         jae     .bad
         lodsb
+        cmp     al, ':'
+        je      .bad
+        cmp     word [si-1], '..'   ; DOS names hold no "..": only a parent does
+        je      .bad
         stosb
-        or      al, al
+        or      al, al              ; clears CF
         jnz     .move
-        clc
         ret
 .bad:   stc
         ret
@@ -486,18 +437,8 @@ outputName:
 ; character on; "/" becomes a backslash. Failures are left to the file's creation.
 makeDirectories:
         mov     si, destinationPath + 1
-.next:  lodsb
-        or      al, al
-        jz      .done
-        call    isLead
-        jz      .separator
-        cmp     byte [si], 0
-        je      .done
-        inc     si
-        jmp     .next
-.separator:
-        call    isSep
-        jne     .next
+.next:  call    nextSep
+        jnz     .done
         mov     byte [si-1], 0
         mov     dx, destinationPath
         mov     ah, 39h
@@ -506,21 +447,15 @@ makeDirectories:
         jmp     .next
 .done:  ret
 
-; readByte: AL = the next byte of the own file, 0 at its end.
+; readByte: AL = the next byte of the own file, 0 at its end; AH = 0. Keeps CX, SI and DI.
 readByte:
-        push    bx
         push    cx
-        push    dx
         mov     byte [V(oneByte)], 0
-        mov     bx, [V(arcHandle)]
         mov     cx, 1
         mov     dx, oneByte
-        mov     ah, 3Fh
-        int     21h
-        mov     al, [V(oneByte)]
-        pop     dx
+        call    readFile
+        mov     al, [V(oneByte)]    ; AH holds the high byte of a count or code below 256
         pop     cx
-        pop     bx
         ret
 
 ; readPart: reads the smaller of CX and the 32-bit count at DI bytes of the own file to DX,
@@ -533,14 +468,17 @@ readPart:
         mov     cx, [di]
 .read:  sub     [di], cx
         sbb     word [di+2], 0
+; readFile: CX bytes of the own file to DX.
+readFile:
         mov     bx, [V(arcHandle)]
         mov     ah, 3Fh
         int     21h
         ret
 
-; getByte: AL = the next packed byte, from inputBuffer; a used-up buffer is refilled with
-; the next chunk of the member's packed data, never more.
-getByte:
+; getWord: AX = the next two packed bytes, the first in AH, from inputBuffer; a used-up buffer
+; is refilled with the next chunk of the member's packed data, never more. The decoder takes
+; its bytes in pairs, so a pair never straddles the buffer's end.
+getWord:
         push    si
         mov     si, [V(inPos)]
         cmp     si, INBUF + INBUF_SIZE
@@ -548,19 +486,18 @@ getByte:
         push    bx
         push    cx
         push    dx
-        push    di
         mov     cx, INBUF_SIZE
         mov     di, leftLo
         mov     dx, INBUF
         call    readPart
-        pop     di
         pop     dx
         pop     cx
         pop     bx
         mov     si, INBUF
-.take:  lodsb
+.take:  lodsw
         mov     [V(inPos)], si
         pop     si
+        xchg    al, ah
         ret
 
 ; storedCopy: the original size from the own file through the window to the output.
@@ -574,37 +511,6 @@ storedCopy:
         jmp     storedCopy
 .done:  ret
 
-; writeBlock: CX bytes of the window to the output, into the CRC, one "." for a file. A
-; failed or short write to a file removes the file and ends with "Write Error".
-writeBlock:
-        mov     bx, [V(outHandle)]
-        mov     dx, WINDOW
-        mov     ah, 40h
-        int     21h
-        jc      .failed
-        cmp     bx, 1
-        je      .written
-        cmp     ax, cx
-        jne     .failed
-.written:
-        call    addCrc
-        cmp     word [V(outHandle)], 1
-        je      .done
-        mov     dl, '.'
-        mov     ah, 2
-        int     21h
-.done:  ret
-.failed:
-        cmp     bx, 1
-        je      .report
-        mov     ah, 3Eh
-        int     21h
-        mov     dx, [V(outPath)]
-        mov     ah, 41h
-        int     21h
-.report:
-        jmp     writeError
-
 %include "decode.inc"
 
 imageEnd:
@@ -617,35 +523,27 @@ KEEP_PARAS      equ (100h + IMAGE_LEN + 15) / 16    ; PSP and image: all that ru
 workStart:
 VARS:
 inPos:          resw 1              ; next byte of INBUF; at its end the buffer is empty
-leftLo:         resw 1              ; packed bytes of the member not yet read
-leftHi:         resw 1
-remLo:          resw 1              ; bytes still to produce, signed 32-bit
-remHi:          resw 1
 arcHandle:      resw 1
 outHandle:      resw 1
 storedCrc:      resw 1
 runCrc:         resw 1
 bitBuf:         resw 1
 rpos:           resw 1
-typedLength:    resw 1
 destEnd:        resw 1              ; where the member's name goes in destinationPath
 outPath:        resw 1              ; the name the current member is written under
 crcLen:         resb 1
-bitCount:       resb 1
-method:         resb 1
 oneByte:        resb 1
-switchChar:     resb 1
-                resb 1
 HDR:            resb HDR_MAX + 4
+; The header's own size fields are counted down as the member is read and produced.
+leftLo          equ HDR + 7         ; packed bytes of the member not yet read
+remLo           equ HDR + 11        ; bytes still to produce
+remHi           equ HDR + 13
 FREQ:           resw 628
 PRNT:           resw 941
 SON:            resw 627
-EXTRA:          resb 256
-UPPER:          resb 256
 WINDOW:         resb 4096
 INBUF:          resb INBUF_SIZE
 typedWord:      resb 128
-storedKeyword:  resb KEY_MAX
 destinationPath:
                 resb PATH_MAX
                 resb STACK_SIZE

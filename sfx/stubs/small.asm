@@ -16,6 +16,19 @@
 
 HDR_MAX         equ 34              ; the largest header size byte taken: an 8.3 name and its CRC
 
+; What decode.inc needs to know: messages and tables are in CS, the work area in DS.
+%define CODE_SEG cs
+%define IN_CODE(a) cs:a
+%define OUT_NAME HDR + 22
+%define PROGRESS_MARK 0B0h
+%macro AFTER_BLOCK 0
+        call    normalise
+%endmacro
+%macro PRINT 1
+        mov     dx, %1
+        call    print
+%endmacro
+
 ; The work area, offsets in its own segment: the variables first, reached through BP = 0,
 ; then the tables and the window, then the stack.
         absolute 0
@@ -26,19 +39,15 @@ outHandle:      resw 1
 storedCrc:      resw 1
 runCrc:         resw 1
 bitBuf:         resw 1
-remLo:          resw 1              ; bytes still to produce, signed 32-bit
-remHi:          resw 1
 rpos:           resw 1              ; window write position
 crcLen:         resb 1              ; header bytes behind the name: 2 when there is a CRC field
-bitCount:       resb 1
-method:         resb 1              ; 0 stored, 1 frozen
                 resb 1
 HDR:            resb HDR_MAX + 4    ; size, checksum, header bytes, and room for the name's NUL
+remLo           equ HDR + 11        ; the header's original size, counted down as it is produced
+remHi           equ HDR + 13
 FREQ:           resw 628
 PRNT:           resw 941
 SON:            resw 627
-EXTRA:          resb 256
-UPPER:          resb 256
 WINDOW:         resb 4096
                 resb 256            ; the stack
 stackTop:
@@ -51,8 +60,7 @@ imageParagraphs:
 echo    equ     imageParagraphs + 1 ; answer letter, then the blank below
         db      ' ', '$'
 banner: db      "Zorva's SFX 1.14S", 13, 10, 10, '$'
-groupTable:
-        db      1, 4, 12, 24, 48
+codesOfLength:  db 0, 0, 1, 3, 8, 12, 24, 16    ; position codes of each length, 1 to 8 bits
 msgOverwrite:   db "Overwrite $"
 msgQuestion:    db "[Y/N] $"
 msgMemory:      db "Memory$"
@@ -83,7 +91,6 @@ entry:  mov     sp, 100h
         sti
         xor     bp, bp              ; VARS
         cld
-        call    buildTables
         mov     word [V(archOff)], 100h + IMAGE_LEN
         mov     [V(archSeg)], cs
 
@@ -105,8 +112,7 @@ nextMember:
         stosb
         loop    .copy
         call    checkHeader
-        jc      headerError
-        mov     byte [V(bitCount)], 0
+        jne     headerError
         cmp     word [V(HDR)+21], '!' << 8 | 1
         jne     .file
         mov     word [V(outHandle)], 1  ; "!": the text goes to the screen
@@ -129,7 +135,6 @@ nextMember:
         mov     dx, msgOverwrite
         call    print
         call    ask
-        cmp     al, 'N'
         jne     .create
         mov     ax, [V(HDR)+7]         ; skip the packed data
         mov     dx, [V(HDR)+9]
@@ -144,26 +149,10 @@ nextMember:
         mov     [V(outHandle)], ax
 
 extract:
-        xor     ax, ax
-        mov     [V(runCrc)], ax
-        mov     si, HDR + 11        ; original size
-        mov     di, remLo
-        movsw
-        movsw
-        cmp     byte [V(method)], 0
-        jne     .frozen
-        call    storedCopy
-        jmp     .giveBack
-.frozen:
-        call    melt
-.giveBack:                          ; whole bytes still in the bit buffer were not used
-        mov     al, [V(bitCount)]
-        mov     cl, 3
-        shr     al, cl
-        xor     ah, ah
-        sub     [V(archOff)], ax
-        jnc     .normal
-        add     word [V(archOff)], 16
+        call    extractData
+        cmp     byte [V(bitBuf)], 0 ; the marker bit in the low byte: 8 or more bits unused
+        je      .normal
+        add     word [V(archOff)], 15   ; one byte back, through the paragraph below
         dec     word [V(archSeg)]
 .normal:
         call    normalise
@@ -171,7 +160,6 @@ extract:
         cmp     bx, 1
         jne     .close
         call    ask
-        cmp     al, 'N'
         jne     endLine
         xor     al, al
         jmp     exit
@@ -240,32 +228,23 @@ print:  push    ds
         pop     ds
         ret
 
-; ask: "[Y/N] ", keys until Y or N (either case), the echo; AL = "Y" or "N".
-ask:    mov     dx, msgQuestion
-        call    print
-.key:   mov     ah, 8
-        int     21h
-        and     al, 0DFh
-        cmp     al, 'Y'
-        je      .echo
-        cmp     al, 'N'
-        jne     .key
-.echo:  mov     [cs:echo], al
-        push    ax
-        mov     dx, echo
-        call    print
-        pop     ax
-        ret
-
 ; getByte: AL = the member byte at archivePointer, which advances by one.
 getByte:
+        call    getWord
+        mov     al, ah
+        dec     word [V(archOff)]
+        ret
+
+; getWord: AX = the two member bytes at archivePointer, the first in AH; it advances by two.
+getWord:
         push    si
-        push    es
-        les     si, [V(archOff)]
-        mov     al, [es:si]
-        pop     es
+        push    ds
+        lds     si, [V(archOff)]    ; through SS, which stays the work segment
+        lodsw
+        pop     ds
         pop     si
-        inc     word [V(archOff)]
+        add     word [V(archOff)], 2
+        xchg    al, ah
         ret
 
 ; normalise: archivePointer with an offset below 16.
@@ -313,38 +292,6 @@ storedCopy:
         call    writeBlock
         jmp     storedCopy
 .done:  ret
-
-; writeBlock: CX bytes of the window to the output, into the CRC, one progress mark for a
-; file. A failed or short write to a file removes the file and ends with "Write Error".
-writeBlock:
-        mov     bx, [V(outHandle)]
-        mov     dx, WINDOW
-        mov     ah, 40h
-        int     21h
-        jc      .failed
-        cmp     bx, 1
-        je      .written
-        cmp     ax, cx
-        jne     .failed
-.written:
-        call    addCrc
-        call    normalise
-        cmp     word [V(outHandle)], 1
-        je      .done
-        mov     dl, 0B0h
-        mov     ah, 2
-        int     21h
-.done:  ret
-.failed:
-        cmp     bx, 1
-        je      .report
-        mov     ah, 3Eh
-        int     21h
-        mov     dx, HDR + 22
-        mov     ah, 41h
-        int     21h
-.report:
-        jmp     writeError
 
 %include "decode.inc"
 

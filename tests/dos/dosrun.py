@@ -200,6 +200,13 @@ def text(size, seed):
     return bytes(out[:size])
 
 
+def letters(size, seed):
+    """Bytes from 64 letters in no order: they freeze, but into nearly one symbol per byte, so
+    that a member of 60000 codes more symbols than the tree's weight limit lets through without
+    a rebuild."""
+    return bytes(0x30 + (b & 63) for b in noise(size, seed))
+
+
 def noise(size, seed):
     """Bytes that do not compress."""
     out, x = bytearray(), seed

@@ -13,8 +13,8 @@ import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dosrun import (Step, build_sfx, frozen, header, members, method_of, noise, renamed, run, stored,  # noqa: E402
-                    text, STAMP)
+from dosrun import (Step, build_sfx, frozen, header, letters, members, method_of, noise, renamed, run,  # noqa: E402
+                    stored, text, STAMP)
 
 SMALL_BANNER = b"Zorva's SFX 1.14S\r\n\n"
 LARGE_BANNER = b"Zorva's SFX 1.14L\r\n\n"
@@ -108,6 +108,19 @@ def frozen_multiple_of_4096_gets_a_mark_for_the_empty_last_block(zrv, d, c):
     (r,) = run(d, [Step("ARC.COM")])
     c.equal("output", r.out, SMALL_BANNER + b"EVEN.TXT " + SHADE * 3 + b"\r\nEVEN.BIN " + SHADE * 2 + b"\r\n")
     c.file("EVEN.TXT", data)
+
+
+@case("small")
+def tree_rebuilds_within_a_member(zrv, d, c):
+    data = letters(60000, 9)
+    parts = frozen(zrv, {"MANY.TXT": data, "AFTER.TXT": HELLO})
+    c.equal("methods", [method_of(m) for m in parts], [b"-zv1-", b"-zv0-"])
+    make(zrv, d, b"".join(parts))
+    (r,) = run(d, [Step("ARC.COM")])
+    c.equal("output", r.out, SMALL_BANNER + b"MANY.TXT " + SHADE * 15 + b"\r\nAFTER.TXT " + SHADE + b"\r\n")
+    c.equal("exit code", r.rc, 0)
+    c.file("MANY.TXT", data)
+    c.file("AFTER.TXT", HELLO)
 
 
 @case("small")
@@ -223,6 +236,18 @@ def bare_names_by_default(zrv, d, c):
     c.equal("exit code", r.rc, 0)
     c.names(["ARC.EXE", "BIG.TXT", "F.TXT", "PLAIN.TXT"])
     c.file("BIG.TXT", big)
+
+
+@case("large")
+def tree_rebuilds_within_a_member(zrv, d, c):
+    data = letters(60000, 9)
+    parts = frozen(zrv, {"MANY.TXT": data, "AFTER.TXT": HELLO})
+    make(zrv, d, b"".join(parts), ["-x"])
+    (r,) = run(d, [Step("ARC.EXE")])
+    c.equal("output", r.out, LARGE_BANNER + b"MANY.TXT " + b"." * 15 + b"\r\nAFTER.TXT .\r\n")
+    c.equal("exit code", r.rc, 0)
+    c.file("MANY.TXT", data)
+    c.file("AFTER.TXT", HELLO)
 
 
 @case("large")

@@ -74,9 +74,9 @@ TEST(SfxStubImages, WorkAreasAndStacks) {
     const uint32_t workStart = (0x100 + static_cast<uint32_t>(large.length) + 15) / 16 * 16;
     EXPECT_GT(large.initialSp, workStart);
     EXPECT_LE(large.initialSp, workStart + large.workParagraphs * 16u);
-    // The work areas hold at least the tables, the window and (large) the input buffer.
-    EXPECT_GE(smallStubImage().workParagraphs * 16u, 628u * 2 + 941 * 2 + 627 * 2 + 512 + 4096);
-    EXPECT_GE(large.workParagraphs * 16u, 628u * 2 + 941 * 2 + 627 * 2 + 512 + 4096 + 16384);
+    // The work areas hold at least the tree arrays, the window and (large) the input buffer.
+    EXPECT_GE(smallStubImage().workParagraphs * 16u, 628u * 2 + 941 * 2 + 627 * 2 + 4096);
+    EXPECT_GE(large.workParagraphs * 16u, 628u * 2 + 941 * 2 + 627 * 2 + 4096 + 16384);
 }
 
 TEST(SfxStubImages, HeadsHoldThePatchFields) {
@@ -87,7 +87,6 @@ TEST(SfxStubImages, HeadsHoldThePatchFields) {
     EXPECT_EQ(large.bytes[0], 0xE9);  // near jump
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(large.bytes) + 0x2A, 22), "Rename to             ");
     EXPECT_EQ(large.bytes[0x40], 0);
-    EXPECT_EQ(Bytes(large.bytes + 0x41, large.bytes + 0x46), (Bytes{1, 4, 12, 24, 48}));
 }
 
 TEST(SfxPatch, ImageParagraphsCountWholeParagraphs) {

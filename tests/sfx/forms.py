@@ -128,11 +128,28 @@ def large_form():
         shutil.rmtree(work)
 
 
+def large_stub_length():
+    work = fresh(stored(b"E.TXT", b""))
+    zrv(work, "s", "-x", "ARC")
+    size = len(read(work, "ARC.EXE")) - 32 - 1 - (24 + 5 + 1)
+    shutil.rmtree(work)
+    return size
+
+
 def refusals():
+    """The longest key word leaves the first header at offset 2040, where zrv l still finds it;
+    one character more is refused."""
+    longest = 2040 - 32 - large_stub_length() - 1
     work = fresh(stored(b"A.TXT", b"a"))
-    r = zrv(work, "s", "-x", "-k" + "K" * 400, "ARC")
+    r = zrv(work, "s", "-x", "-k" + "K" * longest, "ARC")
+    check("longest key word: exit code", r.returncode, 0)
+    lists(work, "ARC.EXE", 1)
+    shutil.rmtree(work)
+
+    work = fresh(stored(b"A.TXT", b"a"))
+    r = zrv(work, "s", "-x", "-k" + "K" * (longest + 1), "ARC")
     check("key word too long: exit code", r.returncode, 2)
-    check("key word too long: message", cp("Ключевое слово длиннее") in r.stderr, True)
+    check("key word too long: message", cp("Ключевое слово длиннее %d байт" % longest) in r.stderr, True)
     check("key word too long: nothing left", sorted(os.listdir(work)), ["ARC.ZRV"])
     shutil.rmtree(work)
 
