@@ -29,6 +29,11 @@ STACK_SIZE      equ 512
         mov     si, %1
         call    puts
 %endmacro
+%macro FAIL 1
+        mov     si, %1
+        jmp     failExit
+%endmacro
+%include "member.inc"
 
         section .text
 start:  jmp     near entry
@@ -98,22 +103,7 @@ entry:  cld
         jnz     .keyByte
 
 nextMember:
-        call    readByte
-        mov     [V(HDR)], al
-        or      al, al
-        jz      theEnd
-        mov     cl, al
-        sub     al, 20              ; below 20 wraps round to above the limit
-        cmp     al, HDR_MAX - 20
-        ja      headerError
-        xor     ch, ch
-        inc     cx
-        mov     di, HDR + 1
-.copy:  call    readByte
-        stosb
-        loop    .copy
-        call    checkHeader
-        jne     headerError
+        READ_HEADER readByte, theEnd
         mov     si, HDR + 22
         mov     [V(outPath)], si
         cmp     word [V(HDR)+21], '!' << 8 | 1
@@ -155,28 +145,7 @@ extract:
         mov     [V(outHandle)], ax
         mov     word [V(inPos)], INBUF + INBUF_SIZE
         call    extractData
-        mov     bx, [V(outHandle)]
-        cmp     bx, 1
-        jne     .close
-        call    ask
-        jne     endLine
-        jmp     exitOk
-.close: mov     cx, [V(HDR)+15]
-        mov     dx, [V(HDR)+17]
-        mov     ax, 5701h
-        int     21h
-        mov     ah, 3Eh
-        int     21h
-        cmp     byte [V(crcLen)], 2
-        jne     .attributes
-        mov     ax, [V(runCrc)]
-        cmp     ax, [V(storedCrc)]
-        je      .attributes
-        mov     dx, [V(outPath)]
-        mov     ah, 41h
-        int     21h
-        mov     si, msgCrcError
-        jmp     failExit
+        FINISH_OUTPUT .attributes
 .attributes:
         cmp     byte [optA], 0
         je      endLine

@@ -28,6 +28,11 @@ HDR_MAX         equ 34              ; the largest header size byte taken: an 8.3
         mov     dx, %1
         call    print
 %endmacro
+%macro FAIL 1
+        mov     dx, %1
+        jmp     failExit
+%endmacro
+%include "member.inc"
 
 ; The work area, offsets in its own segment: the variables first, reached through BP = 0,
 ; then the tables and the window, then the stack.
@@ -96,23 +101,7 @@ entry:  mov     sp, 100h
 
 nextMember:
         call    normalise
-        call    getByte
-        mov     [V(HDR)], al
-        or      al, al
-        jz      exit                ; the end marker: exit code 0
-        cmp     al, HDR_MAX
-        ja      headerError
-        cmp     al, 20
-        jb      headerError
-        mov     cl, al
-        xor     ch, ch
-        inc     cx
-        mov     di, HDR + 1
-.copy:  call    getByte
-        stosb
-        loop    .copy
-        call    checkHeader
-        jne     headerError
+        READ_HEADER getByte, exitOk ; the end marker: exit code 0
         cmp     word [V(HDR)+21], '!' << 8 | 1
         jne     .file
         mov     word [V(outHandle)], 1  ; "!": the text goes to the screen
@@ -156,31 +145,7 @@ extract:
         dec     word [V(archSeg)]
 .normal:
         call    normalise
-        mov     bx, [V(outHandle)]
-        cmp     bx, 1
-        jne     .close
-        call    ask
-        jne     endLine
-        xor     al, al
-        jmp     exit
-.close: mov     cx, [V(HDR)+15]
-        mov     dx, [V(HDR)+17]
-        mov     ax, 5701h
-        int     21h
-        mov     ah, 3Eh
-        int     21h
-        cmp     byte [V(crcLen)], 2
-        jne     endLine
-        mov     ax, [V(runCrc)]
-        cmp     ax, [V(storedCrc)]
-        je      endLine
-        mov     dx, HDR + 22
-        mov     ah, 41h
-        int     21h
-        mov     dx, msgCrcError
-        call    print
-        mov     al, 1
-        jmp     exit
+        FINISH_OUTPUT endLine
 
 endLine:
         mov     dx, msgCrLf
@@ -196,8 +161,11 @@ writeError:
 errorExit:
         call    print
         mov     dx, msgError
+failExit:
         call    print
         mov     al, 1
+        jmp     exit
+exitOk: xor     al, al
 exit:   mov     ah, 4Ch
         int     21h
 
@@ -228,10 +196,11 @@ print:  push    ds
         pop     ds
         ret
 
-; getByte: AL = the member byte at archivePointer, which advances by one.
+; getByte: AL = the member byte at archivePointer, which advances by one; AH = 0.
 getByte:
         call    getWord
         mov     al, ah
+        mov     ah, 0
         dec     word [V(archOff)]
         ret
 
