@@ -39,10 +39,10 @@ embed(largeStub "${LARGE}" 19546 large_text)  # "LZ"
 
 # The reading commands look for the first header at offsets up to 2040; in the large form it
 # stands behind the 32-byte EXE header, the stub, the key word and its NUL. Keep room for a
-# key word of at least 24 characters.
+# key word of at least 350 characters.
 file(SIZE "${LARGE}" large_size)
 math(EXPR key_room "2040 - 32 - (${large_size} - 8) - 1")
-if(key_room LESS 24)
+if(key_room LESS 350)
   message(FATAL_ERROR "the large stub leaves room for a key word of ${key_room} characters only")
 endif()
 string(CONCAT text "// Generated from sfx/stubs/*.asm by sfx/embed_stubs.cmake.\n"

@@ -158,7 +158,7 @@ TEST(SfxNames, OutputName) {
 
 TEST(SfxKeyword, LongestKeepsTheFirstHeaderInReach) {
     EXPECT_EQ(longestKeyword(), lastFirstHeaderOffset - exeHeaderLength - largeStubImage().length - 1);
-    EXPECT_GE(longestKeyword(), 24u);
+    EXPECT_EQ(longestKeyword(), 364u);  // with the large stub of 1643 bytes: a stub change updates this knowingly
 }
 
 // Everything in front of the members in each form, as the builder writes it.
