@@ -10,8 +10,13 @@ import resource
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 from dataclasses import dataclass
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import archive_bytes  # noqa: E402
+from archive_bytes import crc16  # noqa: E402
 
 TIMEOUT = 30
 HOOK_PATH = None  # the assembled hook.asm, copied into every run as HOOK.COM
@@ -114,23 +119,11 @@ def _remove(directory, name):
 
 # Archive bytes.
 
-def crc16(data):
-    crc = 0
-    for b in data:
-        crc ^= b
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-    return crc
-
-
 STAMP = (0x6456, 0x12EF)  # 12:34:44 on 1989-07-15: (time word, date word)
 
 
-def header(name, method, packed, original, crc, stamp=STAMP, attributes=0x20, with_crc=True, checksum_delta=0):
-    body = method + struct.pack("<IIHHHB", packed, original, stamp[0], stamp[1], attributes, len(name)) + name
-    if with_crc:
-        body += struct.pack("<H", crc)
-    return bytes([len(body), (sum(body) + checksum_delta) & 0xFF]) + body
+def header(name, method, packed, original, crc, stamp=STAMP, **options):
+    return archive_bytes.header(name, method, packed, original, crc, stamp, **options)
 
 
 def stored(name, data, crc=None, **options):

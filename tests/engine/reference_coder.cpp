@@ -314,6 +314,22 @@ Frozen freeze(CoderState& state, const Bytes& input) {
     return result;
 }
 
+namespace {
+
+// A match copied byte by byte from window position i to r, so that it may repeat bytes it
+// has just written.
+void copyMatch(uint8_t* window, int i, int& r, int length, Bytes& out) {
+    for (int k = 0; k < length; ++k) {
+        const uint8_t c = window[i];
+        window[r] = c;
+        out.push_back(c);
+        i = (i + 1) % N;
+        r = (r + 1) % N;
+    }
+}
+
+}  // namespace
+
 Bytes melt(const Bytes& packed, uint32_t originalSize) {
     Bytes out;
     if (originalSize == 0) return out;
@@ -341,16 +357,10 @@ Bytes melt(const Bytes& packed, uint32_t originalSize) {
         const int more = positionLength(u) - 2;
         b = (b << more) + reader.bits(more);
         const int position = u * 64 + (b & 63);
-        int i = (r - position - 1 + N) % N;
+        const int i = (r - position - 1 + N) % N;
         const int length = sym - 253;
         remaining -= length;
-        for (int k = 0; k < length; ++k) {
-            const uint8_t c = window[i];
-            window[r] = c;
-            out.push_back(c);
-            i = (i + 1) % N;
-            r = (r + 1) % N;
-        }
+        copyMatch(window, i, r, length, out);
     }
     return out;
 }
@@ -378,16 +388,10 @@ Bytes unpackLz5(const Bytes& packed, uint32_t originalSize) {
             continue;
         }
         const int b = read();
-        int i = a + (b >> 4) * 256;
+        const int i = a + (b >> 4) * 256;
         const int length = (b & 0x0F) + 3;
         remaining -= length;
-        for (int k = 0; k < length; ++k) {
-            const uint8_t c = window[i];
-            window[r] = c;
-            out.push_back(c);
-            i = (i + 1) % N;
-            r = (r + 1) % N;
-        }
+        copyMatch(window, i, r, length, out);
     }
     return out;
 }

@@ -4,32 +4,16 @@ program only reads ("-lz4-", "-lz5-"), stored members, headers without a CRC fie
 headers and self-extracting prefixes.
 
 Command line: zrvfix.py OUT KIND, where KIND names one of the archives in ARCHIVES."""
-import struct
+import os
 import sys
 
-
-def crc16(data):
-    crc = 0
-    for b in data:
-        crc ^= b
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-    return crc
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+from archive_bytes import crc16, header  # noqa: E402
 
 
 def dos_stamp(year, month, day, hour=0, minute=0, second=0):
     """(time, date) words of a DOS time stamp."""
     return (hour << 11) | (minute << 5) | (second // 2), ((year - 1980) << 9) | (month << 5) | day
-
-
-def header(name, method, packed, original, crc=0, stamp=(0, 0x1021), attributes=0x20, with_crc=True,
-           checksum_delta=0, size=None):
-    """The header bytes; with_crc False gives the older form without a CRC field."""
-    body = method + struct.pack("<IIHHHB", packed, original, stamp[0], stamp[1], attributes, len(name)) + name
-    if with_crc:
-        body += struct.pack("<H", crc)
-    s = len(body) if size is None else size
-    return bytes([s, (sum(body) + checksum_delta) & 0xFF]) + body
 
 
 def stored(name, data, method=b"-zv0-", **options):
