@@ -21,8 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/records.h"
-#include "engine/crc.h"
+#include "core/records.h"
 #include "engine/decoders.h"
 #include "engine/engine_io.h"
 #include "engine/freeze.h"
@@ -179,7 +178,6 @@ std::vector<std::string> filesOf(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    buildCrcTable();
     ProgressMeter.nextMark = neverMark;
     const std::vector<std::string> files = filesOf(argc, argv);
     const fs::path scratch = fs::temp_directory_path() / ("zrv-bench-" + std::to_string(::getpid()));

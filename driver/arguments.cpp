@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "driver/messages.h"
-#include "driver/names.h"
+#include "core/messages.h"
+#include "core/names.h"
 #include "driver/switches.h"
 #include "platform/codepage.h"
 #include "platform/console.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "driver/messages.h"
-#include "driver/names.h"
+#include "core/messages.h"
+#include "core/names.h"
 #include "driver/viewer.h"
 #include "ops/delete.h"
 #include "ops/extract.h"

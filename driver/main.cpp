@@ -5,11 +5,10 @@
 
 #include "driver/arguments.h"
 #include "driver/dispatch.h"
-#include "driver/messages.h"
-#include "driver/names.h"
+#include "core/messages.h"
+#include "core/names.h"
 #include "driver/switches.h"
 #include "driver/usage.h"
-#include "engine/crc.h"
 #include "platform/calls.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
@@ -45,7 +44,6 @@ int main(int argc, char** argv) {
 
     printError("\nZorva  version 1.14  Высокоэффективная программа-архиватор\n"_cp866);
     printOutput("\n");
-    buildCrcTable();
     CommandLine.switchChar = getSwitchCharacter();
 
     std::vector<std::string> words = takeWords(argc, argv);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/messages.h"
+#include "core/messages.h"
 #include "driver/usage.h"
 #include "platform/console.h"
 

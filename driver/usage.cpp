@@ -1,7 +1,7 @@
 // The usage screen, written to standard output in one piece.
 #include "driver/usage.h"
 
-#include "driver/messages.h"
+#include "core/messages.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
 

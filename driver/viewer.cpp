@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "driver/messages.h"
-#include "driver/records.h"
+#include "core/messages.h"
+#include "core/records.h"
 #include "ops/extract.h"
 #include "platform/codepage.h"
 #include "platform/console.h"

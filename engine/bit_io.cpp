@@ -1,7 +1,7 @@
 #include "engine/bit_io.h"
 
-#include "driver/messages.h"
-#include "driver/records.h"
+#include "core/messages.h"
+#include "core/records.h"
 
 BitWriter bitWriter;
 BitReader bitReader;

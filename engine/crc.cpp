@@ -4,23 +4,14 @@
 #include <bit>
 #include <cstring>
 
-#include "engine/engine_io.h"
-
-uint16_t crcTable[256];
 
 namespace {
-
-constexpr uint16_t crcOfByte(unsigned b) {
-    uint16_t entry = static_cast<uint16_t>(b);
-    for (int step = 0; step < 8; ++step) entry = (entry & 1) ? (entry >> 1) ^ 0xA001 : entry >> 1;
-    return entry;
-}
 
 // sliceTable[k][b]: the CRC effect of byte b followed by k zero bytes, so eight bytes can be
 // folded in with eight independent look-ups instead of a chain of eight.
 constexpr std::array<std::array<uint16_t, 256>, 8> makeSliceTable() {
     std::array<std::array<uint16_t, 256>, 8> t {};
-    for (unsigned b = 0; b < 256; ++b) t[0][b] = crcOfByte(b);
+    t[0] = crcTable;
     for (int k = 1; k < 8; ++k)
         for (unsigned b = 0; b < 256; ++b) t[k][b] = static_cast<uint16_t>((t[k - 1][b] >> 8) ^ t[0][t[k - 1][b] & 0xFF]);
     return t;
@@ -29,10 +20,6 @@ constexpr std::array<std::array<uint16_t, 256>, 8> makeSliceTable() {
 constexpr auto sliceTable = makeSliceTable();
 
 }  // namespace
-
-void buildCrcTable() {
-    for (unsigned i = 0; i < 256; ++i) crcTable[i] = crcOfByte(i);
-}
 
 uint16_t crcUpdate(uint16_t crc, const uint8_t* bytes, std::size_t count) {
     static_assert(std::endian::native == std::endian::little);
@@ -48,10 +35,4 @@ uint16_t crcUpdate(uint16_t crc, const uint8_t* bytes, std::size_t count) {
     }
     for (; i < count; ++i) crc = crcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
     return crc;
-}
-
-void crcBlock(const uint8_t* bytes, std::size_t count) {
-    if (count == 0) return;
-    tick();
-    EngineIo.crc = crcUpdate(EngineIo.crc, bytes, count);
 }

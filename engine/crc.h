@@ -1,12 +1,21 @@
 // CRC-16/ARC (reflected polynomial 0xA001, start 0, no final inversion) of member data.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
-extern uint16_t crcTable[256];
+// The byte-at-a-time table, built by the compiler: entry b is the CRC of the one byte b.
+constexpr std::array<uint16_t, 256> buildCrcTable() {
+    std::array<uint16_t, 256> table {};
+    for (unsigned b = 0; b < 256; ++b) {
+        uint16_t entry = static_cast<uint16_t>(b);
+        for (int step = 0; step < 8; ++step) entry = (entry & 1) ? (entry >> 1) ^ 0xA001 : entry >> 1;
+        table[b] = entry;
+    }
+    return table;
+}
 
-void buildCrcTable();
+inline constexpr std::array<uint16_t, 256> crcTable = buildCrcTable();
+
 uint16_t crcUpdate(uint16_t crc, const uint8_t* bytes, std::size_t count);
-// One tick, then the bytes added to EngineIo.crc; nothing at all for count 0.
-void crcBlock(const uint8_t* bytes, std::size_t count);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "driver/messages.h"
+#include "core/messages.h"
 #include "engine/decoders.h"
 
 DictionaryRecord Dictionary;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "driver/messages.h"
-#include "driver/records.h"
+#include "core/messages.h"
+#include "core/records.h"
 #include "engine/crc.h"
 #include "engine/engine_io_internal.h"
 #include "platform/console.h"
@@ -44,6 +44,12 @@ void tick() {
     // the member: mark k falls on block floor(k * blocks / 64).
     const uint64_t marksSoFar = (uint64_t{old} * 64 + blocks - 1) / blocks;
     ProgressMeter.nextMark = static_cast<uint32_t>((marksSoFar + 1) * blocks / 64);
+}
+
+void crcBlock(const uint8_t* bytes, std::size_t count) {
+    if (count == 0) return;
+    tick();
+    EngineIo.crc = crcUpdate(EngineIo.crc, bytes, count);
 }
 
 void resetInput() { InputBlock.pos = InputBlock.end = 0; }

@@ -33,6 +33,8 @@ extern ProgressMeterRecord ProgressMeter;
 
 // One step of the progress bar: prints a mark when it is due.
 void tick();
+// One tick, then the bytes added to EngineIo.crc; nothing at all for count 0.
+void crcBlock(const uint8_t* bytes, std::size_t count);
 
 // The freeze encoder's input: the next byte of EngineIo.input, or -1 at its end. Each refill
 // of the 4096-byte buffer runs crcBlock over the bytes it brought.

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "driver/names.h"
-#include "driver/records.h"
+#include "core/names.h"
+#include "core/records.h"
 
 bool matchMember(std::string_view storedName) {
     std::string directory(storedName);

@@ -1,7 +1,7 @@
 #include "ops/delete.h"
 
-#include "driver/messages.h"
-#include "driver/records.h"
+#include "core/messages.h"
+#include "core/records.h"
 #include "format/member_header.h"
 #include "format/selection.h"
 #include "ops/rewrite.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "driver/messages.h"
-#include "driver/names.h"
-#include "driver/records.h"
+#include "core/messages.h"
+#include "core/names.h"
+#include "core/records.h"
 #include "engine/decoders.h"
 #include "engine/engine_io.h"
 #include "format/member_header.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "driver/messages.h"
-#include "driver/records.h"
+#include "core/messages.h"
+#include "core/records.h"
 #include "format/member_header.h"
 #include "format/selection.h"
 #include "platform/codepage.h"

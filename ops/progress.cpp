@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/messages.h"
-#include "driver/records.h"
+#include "core/messages.h"
+#include "core/records.h"
 #include "engine/engine_io.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/messages.h"
-#include "driver/names.h"
-#include "driver/records.h"
+#include "core/messages.h"
+#include "core/names.h"
+#include "core/records.h"
 #include "engine/engine_io.h"
 #include "format/member_header.h"
 #include "platform/calls.h"

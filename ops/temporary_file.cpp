@@ -1,7 +1,7 @@
 #include "ops/temporary_file.h"
 
-#include "driver/messages.h"
-#include "driver/names.h"
+#include "core/messages.h"
+#include "core/names.h"
 
 platform::Status createTemporaryBeside(const std::string& path, platform::Handle& handle, std::string& temporary) {
     constexpr int attempts = 1000;

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "driver/messages.h"
-#include "driver/names.h"
-#include "driver/records.h"
+#include "core/messages.h"
+#include "core/names.h"
+#include "core/records.h"
 #include "engine/engine_io.h"
 #include "engine/freeze.h"
 #include "format/member_header.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/collect.h"
+#include "ops/collect.h"
 
 // Commands a, u and m.
 void updateArchive();

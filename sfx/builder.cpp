@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "driver/messages.h"
-#include "driver/names.h"
-#include "driver/records.h"
+#include "core/messages.h"
+#include "core/names.h"
+#include "core/records.h"
 #include "engine/engine_io.h"
 #include "format/selection.h"
 #include "ops/temporary_file.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/records.h"
+#include "core/records.h"
 #include "driver/switches.h"
 
 namespace {

@@ -12,7 +12,6 @@ namespace {
 using enginetest::Bytes;
 
 TEST(Crc, TableHoldsEachByteAfterEightReflectedSteps) {
-    buildCrcTable();
     EXPECT_EQ(crcTable[0], 0x0000);
     EXPECT_EQ(crcTable[1], 0xC0C1);
     EXPECT_EQ(crcTable[0x80], 0xA001);
@@ -22,7 +21,6 @@ TEST(Crc, TableHoldsEachByteAfterEightReflectedSteps) {
 }
 
 TEST(Crc, KnownValues) {
-    buildCrcTable();
     struct Case {
         std::string text;
         uint16_t crc;
@@ -43,7 +41,6 @@ TEST(Crc, KnownValues) {
 }
 
 TEST(Crc, UpdateContinuesAcrossPiecesOfAnyLengthAndAlignment) {
-    buildCrcTable();
     const Bytes data = enginetest::randomBytes(1000, 7);
     EXPECT_EQ(crcUpdate(0, data.data(), data.size()), reference::crc16(data));
     for (std::size_t start = 0; start < 9; ++start) {

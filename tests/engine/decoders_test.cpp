@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "driver/records.h"
+#include "core/records.h"
 #include "engine/decoders.h"
 #include "engine/engine_io.h"
 #include "engine/freeze.h"

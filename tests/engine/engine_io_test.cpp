@@ -9,8 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "driver/records.h"
-#include "engine/crc.h"
+#include "core/records.h"
 #include "engine/engine_io.h"
 #include "platform/file.h"
 #include "tests/engine/engine_test_support.h"

@@ -8,8 +8,7 @@
 #include <random>
 #include <sstream>
 
-#include "driver/records.h"
-#include "engine/crc.h"
+#include "core/records.h"
 #include "engine/decoders.h"
 #include "engine/engine_io.h"
 #include "engine/engine_io_internal.h"
@@ -69,7 +68,6 @@ void openScratch(const std::string& name, const Bytes& contents, platform::Strea
 }
 
 void EngineTest::SetUp() {
-    buildCrcTable();
     EngineIo = EngineIoRecord{};
     ProgressMeter = ProgressMeterRecord{};
     ProgressMeter.nextMark = neverMark;

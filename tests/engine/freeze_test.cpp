@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/records.h"
+#include "core/records.h"
 #include "engine/decoders.h"
 #include "engine/dictionary.h"
 #include "engine/engine_io.h"

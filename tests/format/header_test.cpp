@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/messages.h"
-#include "driver/records.h"
+#include "core/messages.h"
+#include "core/records.h"
 #include "engine/crc.h"
 #include "engine/decoders.h"
 #include "engine/engine_io.h"
@@ -59,7 +59,6 @@ protected:
         char pattern[] = "/tmp/zrv-header-XXXXXX";
         directory_ = mkdtemp(pattern);
         resetRecords();
-        buildCrcTable();
     }
     void TearDown() override { std::system(("rm -rf " + directory_).c_str()); }
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/names.h"
-#include "driver/records.h"
+#include "core/names.h"
+#include "core/records.h"
 #include "format/selection.h"
 
 namespace {

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/names.h"
-#include "driver/records.h"
-#include "engine/crc.h"
+#include "core/names.h"
+#include "core/records.h"
 #include "ops/list.h"
 #include "platform/codepage.h"
 #include "tests/ops/capture.h"
@@ -64,7 +63,6 @@ protected:
         char pattern[] = "/tmp/zrv-list-XXXXXX";
         directory_ = mkdtemp(pattern);
         resetRecords();
-        buildCrcTable();
         usePatterns({"*.*"});
     }
     void TearDown() override { std::system(("rm -rf " + directory_).c_str()); }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/records.h"
+#include "core/records.h"
 #include "engine/engine_io.h"
 #include "ops/progress.h"
 #include "platform/codepage.h"

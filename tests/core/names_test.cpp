@@ -1,5 +1,5 @@
 // The two-byte-aware name routines and the 11-character pattern form, as tables of cases.
-#include "driver/names.h"
+#include "core/names.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "driver/messages.h"
+#include "core/messages.h"
 #include "platform/codepage.h"
 #include "platform/stream.h"
 

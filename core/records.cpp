@@ -1,4 +1,4 @@
-#include "driver/records.h"
+#include "core/records.h"
 
 CommandLineRecord CommandLine;
 SwitchFlagsRecord SwitchFlags;

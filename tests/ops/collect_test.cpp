@@ -9,10 +9,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "driver/collect.h"
-#include "driver/messages.h"
-#include "driver/names.h"
-#include "driver/records.h"
+#include "ops/collect.h"
+#include "core/messages.h"
+#include "core/names.h"
+#include "core/records.h"
 #include "platform/codepage.h"
 #include "tests/platform/support.h"
 

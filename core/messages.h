@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/records.h"
+#include "core/records.h"
 #include "platform/file.h"
 #include "platform/stream.h"
 

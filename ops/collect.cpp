@@ -1,11 +1,11 @@
-#include "driver/collect.h"
+#include "ops/collect.h"
 
 #include <algorithm>
 #include <new>
 
-#include "driver/messages.h"
-#include "driver/names.h"
-#include "driver/records.h"
+#include "core/messages.h"
+#include "core/names.h"
+#include "core/records.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 

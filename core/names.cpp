@@ -1,9 +1,9 @@
-#include "driver/names.h"
+#include "core/names.h"
 
 #include <algorithm>
 #include <set>
 
-#include "driver/messages.h"
+#include "core/messages.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/file.h"

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/names.h"
-#include "driver/records.h"
+#include "core/names.h"
+#include "core/records.h"
 #include "platform/codepage.h"
 #include "tests/platform/support.h"
 
