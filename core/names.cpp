@@ -164,10 +164,10 @@ void reportLeftOut(const std::string& directory, const std::vector<std::string>&
 }
 
 bool attributesWanted(uint16_t attributes, uint16_t mask) {
-    if ((attributes & 0x02) && !(mask & 0x02)) return false;
-    if ((attributes & 0x04) && !(mask & 0x04)) return false;
-    if ((attributes & 0x10) && !(mask & 0x10)) return false;
-    return (attributes & 0x08) == 0;
+    using namespace platform;
+    for (const uint16_t onlyWhenAsked : {attrHidden, attrSystem, attrDirectory})
+        if ((attributes & onlyWhenAsked) && !(mask & onlyWhenAsked)) return false;
+    return (attributes & attrVolumeLabel) == 0;
 }
 
 }  // namespace

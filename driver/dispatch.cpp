@@ -9,6 +9,7 @@
 #include "ops/extract.h"
 #include "ops/list.h"
 #include "ops/update.h"
+#include "platform/file.h"
 #include "sfx/builder.h"
 
 namespace {
@@ -68,11 +69,11 @@ void runArchives() {
         // A name without wildcards is that one file, even where the host's long names would
         // share their 8.3 form with others.
         const uint16_t attributes = getAttributes(name);
-        if ((attributes & 0x8000) || (attributes & 0x10)) fatalError(errArchiveNotFound, name);
+        if (attributes & (platform::attrMissing | platform::attrDirectory)) fatalError(errArchiveNotFound, name);
         dispatchCommand();
     } else {
         DirectorySearch search;
-        if (!search.findFirst(name, 0x07)) fatalError(errArchiveNotFound, name);
+        if (!search.findFirst(name, platform::attrReadOnly | platform::attrHidden | platform::attrSystem)) fatalError(errArchiveNotFound, name);
         const std::string pattern = name;
         do {
             name = pattern;

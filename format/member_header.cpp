@@ -129,8 +129,8 @@ void initHeader(std::string_view name, uint16_t attributeWord, MemberHeader& hea
         fatalError(errCannotRead, FileState.readingName);
     header.setWord16(headerField::time, stamp.time);
     header.setWord16(headerField::date, stamp.date);
-    // A failed attribute query (0x8000) is stored as plain 0, not as a high byte 0x80.
-    header.setWord16(headerField::attributes, (attributeWord & 0x8000) ? 0 : attributeWord);
+    // A failed attribute query (attrMissing) is stored as plain 0, not as a high byte 0x80.
+    header.setWord16(headerField::attributes, (attributeWord & platform::attrMissing) ? 0 : attributeWord);
     header.setMethod(MethodId[methodFrozen]);
 }
 

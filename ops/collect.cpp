@@ -139,8 +139,9 @@ uint32_t searchTree(std::string& path, std::size_t storedStart, const char* patt
 
 void collectFiles() {
     Collection.collectedTotal = 0;
-    attributeMask = SwitchFlags.flagA ? 0x07 : 0x00;
-    if (SwitchFlags.flagR) attributeMask |= 0x10;
+    using namespace platform;
+    attributeMask = SwitchFlags.flagA ? (attrReadOnly | attrHidden | attrSystem) : 0;
+    if (SwitchFlags.flagR) attributeMask |= attrDirectory;
     const std::string home = CommandLine.homeDirectory.value_or("");
     for (int i = 0; i < CommandLine.patternCount; ++i) {
         PatternEntry& entry = CommandLine.PatternTable[i];

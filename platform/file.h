@@ -31,6 +31,8 @@ struct DosStamp {
 // DOS attribute bits as this host presents them.
 inline constexpr uint16_t attrReadOnly = 0x01;
 inline constexpr uint16_t attrHidden = 0x02;
+inline constexpr uint16_t attrSystem = 0x04;       // never set by this host; kept when stored
+inline constexpr uint16_t attrVolumeLabel = 0x08;  // never set by this host
 inline constexpr uint16_t attrDirectory = 0x10;
 inline constexpr uint16_t attrArchive = 0x20;
 inline constexpr uint16_t attrMissing = 0x8000;
