@@ -2,7 +2,9 @@
 
 #include <langinfo.h>
 
+#include <cctype>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -41,9 +43,34 @@ std::string cp866ToUtf8(std::string_view cp866) {
     return out;
 }
 
+namespace {
+
+// The codeset part of a locale name ("ru_RU.UTF-8@euro" gives "UTF-8") names UTF-8.
+bool namesUtf8Codeset(std::string_view locale) {
+    const std::size_t dot = locale.find('.');
+    if (dot == std::string_view::npos) return false;
+    std::string_view codeset = locale.substr(dot + 1);
+    codeset = codeset.substr(0, codeset.find('@'));
+    std::string folded;
+    for (const char c : codeset)
+        if (c != '-') folded.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return folded == "utf8";
+}
+
+// The locale that decides the character type, as setlocale would pick it from the environment.
+std::string_view localeOfCharacterType() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if (const char* value = std::getenv(name); value && *value) return value;
+    return {};
+}
+
+}  // namespace
+
 bool hostIsUtf8() {
     static const bool utf8 = [] {
-        std::setlocale(LC_CTYPE, "");
+        // A locale that names UTF-8 but is not installed still means a UTF-8 terminal and
+        // UTF-8 file names; only the C library cannot tell it.
+        if (!std::setlocale(LC_CTYPE, "")) return namesUtf8Codeset(localeOfCharacterType());
         const char* charset = nl_langinfo(CODESET);
         return charset && (std::strcmp(charset, "UTF-8") == 0 || std::strcmp(charset, "utf8") == 0);
     }();
