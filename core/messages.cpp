@@ -52,7 +52,14 @@ std::string textf(const char* format, ...) {
 }
 
 void printError(std::string_view text) { platform::writeErrorText(text); }
-void printOutput(std::string_view text) { platform::Stream::standardOutput().writeText(text); }
+void printOutput(std::string_view text) {
+    if (!platform::Stream::standardOutput().writeText(text)) fatalError(errCannotWrite, standardOutputName);
+}
+
+void exitProgram(int code) {
+    if (!platform::Stream::standardOutput().flush()) fatalError(errCannotWrite, standardOutputName);
+    platform::exitProcess(code);
+}
 
 namespace {
 

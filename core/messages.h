@@ -62,8 +62,13 @@ void renameOrDie(std::string_view oldName, std::string_view newName);
 // Exit hook: break checking back to what it was at start.
 void restoreBreakState();
 
-// CP866 text to the error stream (unbuffered) and to standard output.
+// CP866 text to the error stream (unbuffered) and to standard output. A failed write to
+// standard output is a write error like any other, named as standardOutputName.
 void printError(std::string_view text);
 void printOutput(std::string_view text);
+inline constexpr const char* standardOutputName = "stdout";
+// Ends the program: standard output's last bytes written out (their failure is a write
+// error), then the exit code.
+[[noreturn]] void exitProgram(int code);
 // printf into a string; the arguments are CP866 texts and numbers.
 std::string textf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -55,5 +55,5 @@ int main(int argc, char** argv) {
     takeArguments(words);
     finishCommandLine();
     runArchives();
-    platform::exitProcess(CommandLine.exitStatus);
+    exitProgram(CommandLine.exitStatus);
 }

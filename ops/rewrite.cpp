@@ -214,11 +214,12 @@ bool readOldMember() {
     const int next = archive.getByte();
     if (archive.readFailed()) fatalError(errCannotRead, FileState.backupName);
     if (next < 0) return false;
-    // The end marker: only zero bytes may follow it. Anything else could be members that
-    // the walk does not reach (behind a prefix that begins with a zero byte, say).
+    // The end marker: only padding may follow it, zero bytes or the 0x1A that DOS file
+    // transfers fill a last block with. Anything else could be members that the walk does not
+    // reach (behind a prefix that begins with a zero byte, say).
     if (next == 0) {
         for (int b; (b = archive.getByte()) >= 0;)
-            if (b != 0) badArchive();
+            if (b != 0 && b != 0x1A) badArchive();
         if (archive.readFailed()) fatalError(errCannotRead, FileState.backupName);
         return false;
     }
