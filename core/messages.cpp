@@ -56,6 +56,15 @@ void printOutput(std::string_view text) {
     if (!platform::Stream::standardOutput().writeText(text)) fatalError(errCannotWrite, standardOutputName);
 }
 
+std::string shownName(std::string_view name) {
+    static const bool onTerminal = platform::isConsole(platform::Stream::standardOutput().handle());
+    std::string shown(name);
+    if (onTerminal)
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return shown;
+}
+
 void exitProgram(int code) {
     if (!platform::Stream::standardOutput().flush()) fatalError(errCannotWrite, standardOutputName);
     platform::exitProcess(code);

@@ -67,6 +67,10 @@ void restoreBreakState();
 void printError(std::string_view text);
 void printOutput(std::string_view text);
 inline constexpr const char* standardOutputName = "stdout";
+// A name from an archive as standard output may show it: on a terminal each control byte
+// (below 0x20, and 0x7F) becomes "?", so that an archive cannot send escape sequences to the
+// user's screen; into a file or a pipe the bytes go as they are.
+std::string shownName(std::string_view name);
 // Ends the program: standard output's last bytes written out (their failure is a write
 // error), then the exit code.
 [[noreturn]] void exitProgram(int code);

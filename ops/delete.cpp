@@ -16,7 +16,7 @@ void deleteMembers() {
     createTempArchive();
     while (readOldMember()) {
         if (matchMember(memberName)) {
-            printNotice("Удаление"_cp866, memberName);
+            printNotice("Удаление"_cp866, shownName(memberName));
             ++count;
             skipOldMember();
         } else {

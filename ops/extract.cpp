@@ -227,7 +227,7 @@ int extractMembers() {
         if (extracting) {
             const std::optional<std::string> output = outputPathOf(memberName);
             if (!output) {
-                printOutput(textf("Пропущен: '%s' : Недопустимое имя\n"_cp866, memberName));
+                printOutput(textf("Пропущен: '%s' : Недопустимое имя\n"_cp866, shownName(memberName).c_str()));
                 CommandLine.exitStatus = 1;
                 skip = true;
             } else {
@@ -236,15 +236,15 @@ int extractMembers() {
             }
         }
         if (!skip && method < 0) {
-            printOutput(textf("Пропущен: '%s' : Неизв. метод  \n"_cp866, extracting ? path.c_str() : memberName));
+            printOutput(textf("Пропущен: '%s' : Неизв. метод  \n"_cp866, shownName(extracting ? path : memberName).c_str()));
             skip = true;
         }
         if (!skip && testing && !oldHeader.hasCrc()) {
-            printOutput(textf("Пропущен: '%s' : CRC not supported\n", memberName));
+            printOutput(textf("Пропущен: '%s' : CRC not supported\n"_cp866, shownName(memberName).c_str()));
             skip = true;
         }
         if (!skip && extracting && !openOutputFile(path)) {
-            printOutput(textf("Пропущен: '%s' : Не создается файл\n"_cp866, path.c_str()));
+            printOutput(textf("Пропущен: '%s' : Не создается файл\n"_cp866, shownName(path).c_str()));
             CommandLine.exitStatus = 1;
             skip = true;
         }
@@ -255,17 +255,17 @@ int extractMembers() {
 
         ++count;
         if (extracting) {
-            printOutput(textf("%s ", path.c_str()));
+            printOutput(shownName(path) + " ");
         } else if (testing) {
-            printOutput(textf("%s ", memberName));
+            printOutput(shownName(memberName) + " ");
             platform::Handle handle = platform::noHandle;
             if (platform::openNullDevice(handle) != platform::Status::ok) fatalError(errCannotCreateFile, "nul");
             nullFile.close();
             nullFile.attach(handle);
             FileState.memberStream = &nullFile;
         } else {
-            if (SwitchFlags.flagV != 2) writeText(*FileState.memberStream, textf("<<< %s >>>\n", memberName));
-            if (SwitchFlags.flagV != 0) printOutput(textf("%s ", memberName));
+            if (SwitchFlags.flagV != 2) writeText(*FileState.memberStream, textf("<<< %s >>>\n", shownName(memberName).c_str()));
+            if (SwitchFlags.flagV != 0) printOutput(shownName(memberName) + " ");
             if (!FileState.memberStream->flush()) failWrite();
         }
         platform::Stream& output = *FileState.memberStream;

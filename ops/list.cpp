@@ -24,7 +24,7 @@ constexpr std::size_t longNameLength = 74;
 constexpr std::size_t cutNameLength = 72;
 
 struct Totals {
-    uint16_t count = 0;
+    uint32_t count = 0;
     uint32_t original = 0;
     uint32_t packed = 0;
 };
@@ -61,12 +61,13 @@ void listArchive() {
         if (matchMember(memberName)) {
             std::string line = memberLine(oldHeader);
             if (SwitchFlags.flagX) {
-                printOutput(std::string(memberName) + "\n");
+                printOutput(shownName(memberName) + "\n");
             } else {
                 if (bareName != memberName) line[0] = '+';
-                std::size_t length = std::strlen(bareName);
+                const std::string name = shownName(bareName);
+                std::size_t length = name.size();
                 if (length >= longNameLength) length = cutNameLength;
-                line.replace(nameColumn, length, bareName, length);
+                line.replace(nameColumn, length, name, 0, length);
             }
             printOutput(line);
             ++totals.count;
@@ -84,7 +85,8 @@ void listArchive() {
         platform::DosStamp stamp;
         platform::getFileStamp(archive.handle(), stamp);
         const DisplayTime t = decodeTime(stamp.date, stamp.time);
-        printOutput(textf("   %3d files  %10lu%10lu %3d.%1d%% %2d-%02d-%02d %2d:%02d:%02d\n", totals.count,
+        printOutput(textf("   %3lu files  %10lu%10lu %3d.%1d%% %2d-%02d-%02d %2d:%02d:%02d\n",
+                          static_cast<unsigned long>(totals.count),
                           static_cast<unsigned long>(totals.original), static_cast<unsigned long>(totals.packed),
                           ratio / 10, ratio % 10, t.year, t.month, t.day, t.hour, t.minute, t.second));
     }

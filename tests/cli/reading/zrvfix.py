@@ -82,6 +82,11 @@ ARCHIVES = {
                        + stored(b"SUB\\PLAIN.TXT", b"plain\n", stamp=STAMP, attributes=0x21) + b"\0"),
     # An unknown method.
     "unknown": lambda: header(b"ODD.TXT", b"-zv9-", 3, 3, crc16(b"odd"), stamp=STAMP) + b"odd" + b"\0",
+    # Names holding an escape sequence and other control bytes.
+    "control-names": lambda: (stored(b"A\x1b[2J.TXT", b"clear\n", stamp=STAMP)
+                              + stored(b"SUB\\B\x07\x7f.TXT", b"bell\n", stamp=STAMP) + b"\0"),
+    # More members than 16 bits can count: 65,537 empty ones.
+    "many": lambda: b"".join(stored(b"F%05d" % i, b"", stamp=STAMP) for i in range(65537)) + b"\0",
 }
 
 
