@@ -19,7 +19,9 @@ import shlex
 import shutil
 import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import zrvtest  # noqa: E402
 
 
 def expected(case, name, utf8):
@@ -39,22 +41,21 @@ def main():
     read = lambda name: open(os.path.join(case, name), encoding="utf-8").read()
     locale = read("locale").strip() if os.path.exists(os.path.join(case, "locale")) else "C"
     utf8 = "UTF-8" in locale.upper() or "UTF8" in locale.upper()
-    env = {k: v for k, v in os.environ.items() if k not in ("TMP", "ZORVA", "ZRV_FAULT")}
-    env.update(LC_ALL=locale, ZRV=zrv)
+    extra = {"LC_ALL": locale, "ZRV": zrv}
     if os.path.exists(os.path.join(case, "env")):
         for line in read("env").splitlines():
             if "=" in line:
                 key, value = line.split("=", 1)
-                env[key] = value
-    work = tempfile.mkdtemp(prefix="zrv-cli-")
-    try:
+                extra[key] = value
+    env = zrvtest.clean_env(extra)
+    with zrvtest.scratch("zrv-cli-") as work:
         if os.path.isdir(os.path.join(case, "setup")):
             shutil.copytree(os.path.join(case, "setup"), work, dirs_exist_ok=True)
         if os.path.exists(os.path.join(case, "setup.sh")):
             subprocess.run(["sh", os.path.join(case, "setup.sh")], cwd=work, env=env, check=True)
         args = shlex.split(read("cmd"))
         stdin = open(os.path.join(case, "stdin"), "rb").read() if os.path.exists(os.path.join(case, "stdin")) else b""
-        run = subprocess.run([zrv] + args, cwd=work, env=env, input=stdin, capture_output=True, timeout=60)
+        run = zrvtest.run(zrv, args, work, stdin=stdin, env=extra)
         failures = []
         want_exit = int(read("exit").strip())
         if run.returncode != want_exit:
@@ -71,8 +72,6 @@ def main():
         if failures:
             print(f"case {os.path.basename(case)}:\n" + "\n".join(failures))
             sys.exit(1)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

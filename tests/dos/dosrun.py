@@ -16,6 +16,7 @@ from dataclasses import dataclass
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import archive_bytes  # noqa: E402
+import zrvtest  # noqa: E402
 from archive_bytes import crc16  # noqa: E402
 
 TIMEOUT = 30
@@ -65,10 +66,8 @@ def _limit():
 def run(directory, steps):
     """Runs the steps in DOSBox with directory as drive C; returns one Result per Step."""
     batch, count = _batch(steps)
-    with open(os.path.join(directory, "RUN.BAT"), "wb") as f:
-        f.write(batch)
-    with open(os.path.join(directory, "SET99.COM"), "wb") as f:
-        f.write(SET99)
+    zrvtest.put(directory, "RUN.BAT", batch)
+    zrvtest.put(directory, "SET99.COM", SET99)
     if HOOK_PATH:
         shutil.copy(HOOK_PATH, os.path.join(directory, "HOOK.COM"))
     n = 0
@@ -77,8 +76,7 @@ def run(directory, steps):
             n += 1
             # Function 08h does not block at the end of redirected keys: a few spare N keys
             # end a question that a faulty program would otherwise ask for ever.
-            with open(os.path.join(directory, f"K{n}.TXT"), "wb") as f:
-                f.write(step.keys + b"N" * 64)
+            zrvtest.put(directory, f"K{n}.TXT", step.keys + b"N" * 64)
     conf = tempfile.NamedTemporaryFile("wb", suffix=".conf", delete=False)
     try:
         conf.write(CONF)
@@ -92,8 +90,8 @@ def run(directory, steps):
         os.unlink(conf.name)
     results = []
     for i in range(1, count + 1):
-        out = _read(directory, f"O{i}.TXT")
-        rc = _read(directory, f"R{i}.TXT")
+        out = zrvtest.read(directory, f"O{i}.TXT")
+        rc = zrvtest.read(directory, f"R{i}.TXT")
         results.append(Result(out if out is not None else b"<no output>",
                               int(rc.strip() or b"-1") if rc is not None else -1))
         for name in (f"O{i}.TXT", f"R{i}.TXT", f"K{i}.TXT"):
@@ -101,14 +99,6 @@ def run(directory, steps):
     for name in ("RUN.BAT", "SET99.COM", "HOOK.COM"):
         _remove(directory, name)
     return results
-
-
-def _read(directory, name):
-    path = os.path.join(directory, name)
-    if not os.path.exists(path):
-        return None
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def _remove(directory, name):
@@ -158,27 +148,21 @@ def method_of(member):
 
 def frozen(zrv, files):
     """zrv a's members for files (name -> bytes), in the order given."""
-    work = tempfile.mkdtemp(prefix="zrv-dos-freeze-")
-    try:
+    with zrvtest.scratch("zrv-dos-freeze-") as work:
         for name, data in files.items():
-            with open(os.path.join(work, name), "wb") as f:
-                f.write(data)
-        subprocess.run([zrv, "a", "-m", "-c", "A"] + list(files), cwd=work, check=True, capture_output=True,
-                       env=dict(os.environ, LC_ALL="C"))
-        with open(os.path.join(work, "A.ZRV"), "rb") as f:
-            by_name = {m[22:22 + m[21]]: m for m in members(f.read())}
+            zrvtest.put(work, name, data)
+        made = zrvtest.run(zrv, ["a", "-m", "-c", "A"] + list(files), work)
+        if made.returncode != 0:
+            raise RuntimeError(f"zrv a failed: {made.stderr!r}")
+        by_name = {m[22:22 + m[21]]: m for m in members(zrvtest.read(work, "A.ZRV"))}
         return [by_name[name.encode()] for name in files]
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
 
 
 def build_sfx(zrv, directory, archive, args, keys=b""):
     """Writes ARC.ZRV into directory and runs zrv s with the switches given there; returns the
     completed process."""
-    with open(os.path.join(directory, "ARC.ZRV"), "wb") as f:
-        f.write(archive + b"\0")
-    result = subprocess.run([zrv, "s"] + args + ["ARC"], cwd=directory, input=keys, capture_output=True,
-                            env=dict(os.environ, LC_ALL="C"))
+    zrvtest.put(directory, "ARC.ZRV", archive + b"\0")
+    result = zrvtest.run(zrv, ["s"] + args + ["ARC"], directory, stdin=keys)
     os.unlink(os.path.join(directory, "ARC.ZRV"))
     return result
 

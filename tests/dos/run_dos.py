@@ -9,10 +9,11 @@ helper is loaded, the DOS calls it logged."""
 import os
 import shutil
 import sys
-import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import zrvtest  # noqa: E402
 from dosrun import (Step, build_sfx, frozen, header, letters, members, method_of, noise, renamed, run,  # noqa: E402
                     stored, text, STAMP)
 
@@ -43,8 +44,7 @@ class Check:
 
     def file(self, name, want):
         """want: the bytes, or None when the file must not exist."""
-        path = os.path.join(self.directory, *name.split("\\"))
-        got = open(path, "rb").read() if os.path.isfile(path) else None
+        got = zrvtest.read(self.directory, name)
         if got != want:
             show = (lambda b: b if b is None or len(b) < 60 else f"{len(b)} bytes")
             self.problems.append(f"file {name}: expected {show(want)!r}, got {show(got)!r}")
@@ -61,13 +61,6 @@ def make(zrv, directory, archive, args=(), keys=b""):
     if built.returncode != 0:
         raise RuntimeError(f"zrv s failed: {built.stdout!r} {built.stderr!r}")
     return built
-
-
-def write(directory, name, data):
-    path = os.path.join(directory, *name.split("\\"))
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 # The small stub.
@@ -91,7 +84,7 @@ def exe_form_reaches_past_64k(zrv, d, c):
     big_noise = noise(70000, 4)
     parts = frozen(zrv, {"BIG.TXT": big_text, "BIG.BIN": big_noise, "HELLO.TXT": HELLO})
     make(zrv, d, b"".join(parts))
-    c.equal("EXE signature", open(os.path.join(d, "ARC.EXE"), "rb").read(2), b"MZ")
+    c.equal("EXE signature", zrvtest.read(d, "ARC.EXE")[:2], b"MZ")
     (r,) = run(d, [Step("ARC.EXE")])
     c.equal("exit code", r.rc, 0)
     c.equal("output ends", r.out[-13:], b"HELLO.TXT " + SHADE + b"\r\n")
@@ -139,8 +132,8 @@ def directories_are_cut_off(zrv, d, c):
 def existing_file_question(zrv, d, c):
     archive = stored(b"OLD.TXT", b"new contents\r\n") + stored(b"KEEP.TXT", b"kept?\r\n") + stored(b"B.TXT", b"b")
     make(zrv, d, archive)
-    write(d, "OLD.TXT", b"old\r\n")
-    write(d, "KEEP.TXT", b"keep me\r\n")
+    zrvtest.put(d, "OLD.TXT", b"old\r\n")
+    zrvtest.put(d, "KEEP.TXT", b"keep me\r\n")
     (r,) = run(d, ["RESCAN", Step("ARC.COM", b"xqYn")])
     c.equal("output", r.out, SMALL_BANNER + b"OLD.TXT Overwrite [Y/N] Y " + SHADE + b"\r\n"
             + b"KEEP.TXT Overwrite [Y/N] N \r\nB.TXT " + SHADE + b"\r\n")
@@ -191,13 +184,13 @@ def header_without_crc_field_is_not_tested(zrv, d, c):
 @case("small")
 def damaged_headers_end_with_header_error(zrv, d, c):
     make(zrv, d, stored(b"A.TXT", b"a") + stored(b"B.TXT", b"b") + stored(b"C.TXT", b"c"))
-    image = bytearray(open(os.path.join(d, "ARC.COM"), "rb").read())
+    image = bytearray(zrvtest.read(d, "ARC.COM"))
     second = len(image) - 1 - 2 * len(stored(b"A.TXT", b"a"))
     image[second + 1] ^= 1  # the checksum of B.TXT's header
     for name, data in (("SUM.COM", bytes(image)),
                        ("METHOD.COM", bytes(image[:second]) + header(b"B.TXT", b"-zv2-", 1, 1, 0) + b"b\0"),
                        ("LONG.COM", bytes(image[:second]) + stored(b"LONGER-THAN-8.3-NAME.TXT", b"b") + b"\0")):
-        write(d, name, data)
+        zrvtest.put(d, name, data)
     results = run(d, [Step("SUM.COM"), "DEL A.TXT", Step("METHOD.COM"), "DEL A.TXT", Step("LONG.COM")])
     for r in results:
         c.equal("output", r.out, SMALL_BANNER + b"A.TXT " + SHADE + b"\r\nHeader Error\r\n")
@@ -211,7 +204,7 @@ def time_stamps_are_set_from_the_headers(zrv, d, c):
     make(zrv, d, archive)
     (r,) = run(d, ["HOOK", Step("ARC.COM"), "HOOK D"])
     c.equal("exit code", r.rc, 0)
-    log = open(os.path.join(d, "HOOK.LOG"), "rb").read() if os.path.exists(os.path.join(d, "HOOK.LOG")) else b""
+    log = zrvtest.read(d, "HOOK.LOG") or b""
     c.equal("logged calls", log, b"T 1234 2345 \r\nT %04X %04X \r\n" % STAMP)
 
 
@@ -295,8 +288,8 @@ def existing_file_question_and_screen_member(zrv, d, c):
     shown = b"Read me first.\r\n"
     archive = stored(b"!", shown) + stored(b"OLD.TXT", b"new\r\n") + stored(b"KEEP.TXT", b"new\r\n")
     make(zrv, d, archive, ["-x"])
-    write(d, "OLD.TXT", b"old\r\n")
-    write(d, "KEEP.TXT", b"old\r\n")
+    zrvtest.put(d, "OLD.TXT", b"old\r\n")
+    zrvtest.put(d, "KEEP.TXT", b"old\r\n")
     go, stop = run(d, ["RESCAN", Step("ARC.EXE", b"yyn"), Step("ARC.EXE", b"n")])
     c.equal("output", go.out, LARGE_BANNER + shown + b"[Y/N] Y \r\nOLD.TXT Overwrite [Y/N] Y .\r\n"
             b"KEEP.TXT Overwrite [Y/N] N \r\n")
@@ -312,9 +305,9 @@ def crc_and_header_errors(zrv, d, c):
     (bad,) = frozen(zrv, {"BAD.TXT": text(9000, 7)})
     bad = bad[:-1] + bytes([bad[-1] ^ 0x5A])
     make(zrv, d, stored(b"A.TXT", b"a") + bad, ["-x"])
-    image = open(os.path.join(d, "ARC.EXE"), "rb").read()
+    image = zrvtest.read(d, "ARC.EXE")
     first = image.index(b"-zv0-") - 2
-    write(d, "HDR.EXE", image[:first] + stored(b"A.TXT", b"a", checksum_delta=1) + b"\0")
+    zrvtest.put(d, "HDR.EXE", image[:first] + stored(b"A.TXT", b"a", checksum_delta=1) + b"\0")
     crc, hdr = run(d, [Step("ARC.EXE"), Step("HDR.EXE")])
     c.equal("CRC output", crc.out, LARGE_BANNER + b"A.TXT .\r\nBAD.TXT ...CRC Error\r\n")
     c.equal("CRC exit code", crc.rc, 1)
@@ -338,7 +331,7 @@ def key_word_runs_the_batch_file(zrv, d, c):
     c.equal("output", r.out, LARGE_BANNER + b"AUTO-ZRV.BAT .\r\nOUT\\DATA.TXT .\r\n")
     c.file("RAN.TXT", b"ran\r\n")
     c.file("OUT\\AUTO-ZRV.BAT", None)
-    log = open(os.path.join(d, "HOOK.LOG"), "rb").read()
+    log = zrvtest.read(d, "HOOK.LOG")
     c.equal("command passed", [l for l in log.split(b"\r\n") if l.startswith(b"C ")], [b"C AUTO-ZRV"])
 
 
@@ -351,7 +344,7 @@ def wrong_or_missing_key_word_runs_nothing(zrv, d, c):
     for r in results:
         c.equal("exit code", r.rc, 0)
     c.file("RAN.TXT", None)
-    c.equal("log", open(os.path.join(d, "HOOK.LOG"), "rb").read().count(b"C "), 0)
+    c.equal("log", zrvtest.read(d, "HOOK.LOG").count(b"C "), 0)
 
 
 @case("large", hook=True)
@@ -372,8 +365,8 @@ def option_a_sets_attributes_after_the_time_stamp(zrv, d, c):
     plain, with_a = run(d, ["HOOK", Step("ARC.EXE", b"yy"), "HOOK D", "COPY HOOK.LOG FIRST.LOG",
                             Step("ARC.EXE -a", b"yy"), "HOOK D"])
     c.equal("exit codes", (plain.rc, with_a.rc), (0, 0))
-    first = open(os.path.join(d, "FIRST.LOG"), "rb").read()
-    both = open(os.path.join(d, "HOOK.LOG"), "rb").read()
+    first = zrvtest.read(d, "FIRST.LOG")
+    both = zrvtest.read(d, "HOOK.LOG")
     stamp = b"T %04X %04X \r\n" % STAMP
     c.equal("calls without a", first, stamp + b"T 1111 2222 \r\n")
     c.equal("calls with a", both[len(first):], stamp + b"A 0021 RO.TXT\r\nT 1111 2222 \r\nA 0020 PLAIN.TXT\r\n")
@@ -392,14 +385,12 @@ def own_file_under_another_name_and_under_dos_2(zrv, d, c):
 
 
 def run_case(zrv, hook, group, name, function, uses_hook):
-    directory = tempfile.mkdtemp(prefix=f"zrv-dos-{name[:20]}-")
-    check = Check(directory)
-    try:
-        function(zrv, directory, check)
-    except Exception as error:  # a case that cannot even run is a failure of its own
-        check.problems.append(f"{type(error).__name__}: {error}")
-    finally:
-        shutil.rmtree(directory, ignore_errors=True)
+    with zrvtest.scratch(f"zrv-dos-{name[:20]}-") as directory:
+        check = Check(directory)
+        try:
+            function(zrv, directory, check)
+        except Exception as error:  # a case that cannot even run is a failure of its own
+            check.problems.append(f"{type(error).__name__}: {error}")
     return name, check.problems
 
 

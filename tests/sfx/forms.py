@@ -4,19 +4,17 @@ the EXE header and patch fields as they stand in the file, the key word, the nam
 left out and what is refused, and every file made read back by zrv l.
 
 Usage: forms.py ZRV"""
+import contextlib
 import os
-import shutil
 import struct
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dos"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from dosrun import header, stored  # noqa: E402
+import zrvtest  # noqa: E402
 
 ZRV = os.path.abspath(sys.argv[1])
-ENV = dict((k, v) for k, v in os.environ.items() if k not in ("TMP", "ZORVA", "ZRV_FAULT"))
-ENV["LC_ALL"] = "C"
 problems = []
 passed = 0
 
@@ -26,7 +24,7 @@ def cp(text):
 
 
 def zrv(work, *args, keys=b""):
-    return subprocess.run([ZRV] + list(args), cwd=work, input=keys, capture_output=True, env=ENV, timeout=60)
+    return zrvtest.run(ZRV, args, work, stdin=keys)
 
 
 def check(what, got, want):
@@ -37,16 +35,12 @@ def check(what, got, want):
         problems.append(f"{what}:\n  expected {want!r}\n  got      {got!r}")
 
 
+@contextlib.contextmanager
 def fresh(archive):
-    work = tempfile.mkdtemp(prefix="zrv-sfx-")
-    with open(os.path.join(work, "ARC.ZRV"), "wb") as f:
-        f.write(archive + b"\0")
-    return work
-
-
-def read(work, name):
-    path = os.path.join(work, name)
-    return open(path, "rb").read() if os.path.exists(path) else None
+    """A folder of its own holding ARC.ZRV with the members given."""
+    with zrvtest.scratch("zrv-sfx-") as work:
+        zrvtest.put(work, "ARC.ZRV", archive + b"\0")
+        yield work
 
 
 def lists(work, name, count):
@@ -57,10 +51,9 @@ def lists(work, name, count):
 
 
 def small_stub_length():
-    work = fresh(stored(b"E.TXT", b""))
-    zrv(work, "s", "ARC")
-    size = len(read(work, "ARC.COM")) - (24 + 5 + 1)
-    shutil.rmtree(work)
+    with fresh(stored(b"E.TXT", b"")) as work:
+        zrv(work, "s", "ARC")
+        size = len(zrvtest.read(work, "ARC.COM")) - (24 + 5 + 1)
     return size
 
 
@@ -69,70 +62,65 @@ def threshold():
     stub = small_stub_length()
     for total, form in ((65152, "COM"), (65153, "EXE")):
         data = bytes(i % 251 for i in range(total - stub - (24 + 7) - 1))
-        work = fresh(stored(b"BIG.BIN", data))
-        r = zrv(work, "s", "ARC")
-        check(f"T={total} exit code", r.returncode, 0)
-        made = read(work, "ARC." + form)
-        check(f"T={total} form", made is not None, True)
-        if made:
-            at = 34 if form == "EXE" else 2
-            check(f"T={total} imageParagraphs", struct.unpack_from("<H", made, at)[0], (total + 271) // 16)
-            if form == "EXE":
-                size = 32 + total
-                check("small EXE header", struct.unpack_from("<5H", made, 2), (size % 512, (size + 511) // 512, 0, 2,
-                                                                             struct.unpack_from("<H", made, 10)[0]))
-                check("small EXE size", len(made), 32 + total)
-            else:
-                check("COM size", len(made), total)
-            lists(work, "ARC." + form, 1)
-        shutil.rmtree(work)
+        with fresh(stored(b"BIG.BIN", data)) as work:
+            r = zrv(work, "s", "ARC")
+            check(f"T={total} exit code", r.returncode, 0)
+            made = zrvtest.read(work, "ARC." + form)
+            check(f"T={total} form", made is not None, True)
+            if made:
+                at = 34 if form == "EXE" else 2
+                check(f"T={total} imageParagraphs", struct.unpack_from("<H", made, at)[0], (total + 271) // 16)
+                if form == "EXE":
+                    size = 32 + total
+                    check("small EXE header", struct.unpack_from("<5H", made, 2),
+                          (size % 512, (size + 511) // 512, 0, 2, struct.unpack_from("<H", made, 10)[0]))
+                    check("small EXE size", len(made), 32 + total)
+                else:
+                    check("COM size", len(made), total)
+                lists(work, "ARC." + form, 1)
 
 
 def small_names_and_skips():
     members = (stored(b"SUB\\DIR\\FILE.TXT", b"abc") + stored(b"PLAIN.TXT", b"p")
                + header(b"LZ5.TXT", b"-lz5-", 2, 1, 0) + b"\x01A")
-    work = fresh(members)
-    r = zrv(work, "s", "ARC")
-    check("names output", r.stdout, cp("\nДелаем Sfx из архива    : 'ARC.ZRV'\nПреобразуем'SUB\\DIR\\FILE.TXT' \n"
-                                       "Преобразуем'PLAIN.TXT' \nПреобразуем'LZ5.TXT' (not supported) пропущен\n"
-                                       "\nСоздан  : 'ARC.COM'\n"))
-    made = read(work, "ARC.COM")
-    section = made[len(made) - (len(stored(b"FILE.TXT", b"abc")) + len(stored(b"PLAIN.TXT", b"p")) + 1):]
-    check("cut names", section, stored(b"FILE.TXT", b"abc") + stored(b"PLAIN.TXT", b"p") + b"\0")
-    check("files left", sorted(os.listdir(work)), ["ARC.COM", "ARC.ZRV"])
-    lists(work, "ARC.COM", 2)
-    shutil.rmtree(work)
+    with fresh(members) as work:
+        r = zrv(work, "s", "ARC")
+        check("names output", r.stdout, cp("\nДелаем Sfx из архива    : 'ARC.ZRV'\nПреобразуем'SUB\\DIR\\FILE.TXT' \n"
+                                           "Преобразуем'PLAIN.TXT' \nПреобразуем'LZ5.TXT' (not supported) пропущен\n"
+                                           "\nСоздан  : 'ARC.COM'\n"))
+        made = zrvtest.read(work, "ARC.COM")
+        section = made[len(made) - (len(stored(b"FILE.TXT", b"abc")) + len(stored(b"PLAIN.TXT", b"p")) + 1):]
+        check("cut names", section, stored(b"FILE.TXT", b"abc") + stored(b"PLAIN.TXT", b"p") + b"\0")
+        check("files left", sorted(os.listdir(work)), ["ARC.COM", "ARC.ZRV"])
+        lists(work, "ARC.COM", 2)
 
-    work = fresh(header(b"A.TXT", b"-lz5-", 2, 1, 0) + b"\x01A" + header(b"B.TXT", b"-lz4-", 1, 1, 0) + b"B")
-    r = zrv(work, "s", "ARC")
-    check("nothing to convert: exit code", r.returncode, 0)
-    check("nothing to convert: no file", sorted(os.listdir(work)), ["ARC.ZRV"])
-    check("nothing to convert: no Создан", cp("Создан") in r.stdout, False)
-    shutil.rmtree(work)
+    with fresh(header(b"A.TXT", b"-lz5-", 2, 1, 0) + b"\x01A" + header(b"B.TXT", b"-lz4-", 1, 1, 0) + b"B") as work:
+        r = zrv(work, "s", "ARC")
+        check("nothing to convert: exit code", r.returncode, 0)
+        check("nothing to convert: no file", sorted(os.listdir(work)), ["ARC.ZRV"])
+        check("nothing to convert: no Создан", cp("Создан") in r.stdout, False)
 
 
 def large_form():
     members = stored(b"SUB\\F.TXT", b"abc") + stored(b"G.TXT", b"g")
     for args, keyword in ((["-x"], b""), (["-x", "-kSECRET"], b"SECRET"), (["-r"], b"")):
-        work = fresh(members)
-        r = zrv(work, "s", *args, "ARC")
-        check(f"large {args} exit code", r.returncode, 0)
-        made = read(work, "ARC.EXE")
-        stub = len(made) - len(members) - 1 - len(keyword) - 1 - 32
-        size = 32 + stub
-        check(f"large {args} pages", struct.unpack_from("<2H", made, 2), (size % 512, (size + 511) // 512))
-        check(f"large {args} own name", made[32 + 0x34:32 + 0x41], b"ARC.EXE     \0")
-        check(f"large {args} key word", made[size:size + len(keyword) + 1], keyword + b"\0")
-        check(f"large {args} members unchanged", made[size + len(keyword) + 1:], members + b"\0")
-        lists(work, "ARC.EXE", 2)
-        shutil.rmtree(work)
+        with fresh(members) as work:
+            r = zrv(work, "s", *args, "ARC")
+            check(f"large {args} exit code", r.returncode, 0)
+            made = zrvtest.read(work, "ARC.EXE")
+            stub = len(made) - len(members) - 1 - len(keyword) - 1 - 32
+            size = 32 + stub
+            check(f"large {args} pages", struct.unpack_from("<2H", made, 2), (size % 512, (size + 511) // 512))
+            check(f"large {args} own name", made[32 + 0x34:32 + 0x41], b"ARC.EXE     \0")
+            check(f"large {args} key word", made[size:size + len(keyword) + 1], keyword + b"\0")
+            check(f"large {args} members unchanged", made[size + len(keyword) + 1:], members + b"\0")
+            lists(work, "ARC.EXE", 2)
 
 
 def large_stub_length():
-    work = fresh(stored(b"E.TXT", b""))
-    zrv(work, "s", "-x", "ARC")
-    size = len(read(work, "ARC.EXE")) - 32 - 1 - (24 + 5 + 1)
-    shutil.rmtree(work)
+    with fresh(stored(b"E.TXT", b"")) as work:
+        zrv(work, "s", "-x", "ARC")
+        size = len(zrvtest.read(work, "ARC.EXE")) - 32 - 1 - (24 + 5 + 1)
     return size
 
 
@@ -140,38 +128,34 @@ def refusals():
     """The longest key word leaves the first header at offset 2040, where zrv l still finds it;
     one character more is refused."""
     longest = 2040 - 32 - large_stub_length() - 1
-    work = fresh(stored(b"A.TXT", b"a"))
-    r = zrv(work, "s", "-x", "-k" + "K" * longest, "ARC")
-    check("longest key word: exit code", r.returncode, 0)
-    lists(work, "ARC.EXE", 1)
-    shutil.rmtree(work)
+    with fresh(stored(b"A.TXT", b"a")) as work:
+        r = zrv(work, "s", "-x", "-k" + "K" * longest, "ARC")
+        check("longest key word: exit code", r.returncode, 0)
+        lists(work, "ARC.EXE", 1)
 
-    work = fresh(stored(b"A.TXT", b"a"))
-    r = zrv(work, "s", "-x", "-k" + "K" * (longest + 1), "ARC")
-    check("key word too long: exit code", r.returncode, 2)
-    check("key word too long: message", cp("Ключевое слово длиннее %d байт" % longest) in r.stderr, True)
-    check("key word too long: nothing left", sorted(os.listdir(work)), ["ARC.ZRV"])
-    shutil.rmtree(work)
+    with fresh(stored(b"A.TXT", b"a")) as work:
+        r = zrv(work, "s", "-x", "-k" + "K" * (longest + 1), "ARC")
+        check("key word too long: exit code", r.returncode, 2)
+        check("key word too long: message", cp("Ключевое слово длиннее %d байт" % longest) in r.stderr, True)
+        check("key word too long: nothing left", sorted(os.listdir(work)), ["ARC.ZRV"])
 
 
 def overwrite():
-    work = fresh(stored(b"A.TXT", b"a"))
-    with open(os.path.join(work, "ARC.COM"), "wb") as f:
-        f.write(b"old")
-    r = zrv(work, "s", "ARC", keys=b"n")
-    check("answer N: exit code", r.returncode, 0)
-    check("answer N: question", r.stderr.endswith(cp("'ARC.COM' : Уже существует. Переписать?[Y/N] N\n\n")), True)
-    check("answer N: old file kept", read(work, "ARC.COM"), b"old")
-    check("answer N: no temporary file", sorted(os.listdir(work)), ["ARC.COM", "ARC.ZRV"])
-    r = zrv(work, "s", "ARC", keys=b"y")
-    first = read(work, "ARC.COM")
-    os.unlink(os.path.join(work, "ARC.ZRV"))
-    # Rebuilt from itself: same name, same bytes.
-    r = zrv(work, "s", "ARC.COM", keys=b"y")
-    check("rebuild from itself: exit code", r.returncode, 0)
-    check("rebuild from itself: same bytes", read(work, "ARC.COM"), first)
-    check("rebuild: files left", sorted(os.listdir(work)), ["ARC.COM"])
-    shutil.rmtree(work)
+    with fresh(stored(b"A.TXT", b"a")) as work:
+        zrvtest.put(work, "ARC.COM", b"old")
+        r = zrv(work, "s", "ARC", keys=b"n")
+        check("answer N: exit code", r.returncode, 0)
+        check("answer N: question", r.stderr.endswith(cp("'ARC.COM' : Уже существует. Переписать?[Y/N] N\n\n")), True)
+        check("answer N: old file kept", zrvtest.read(work, "ARC.COM"), b"old")
+        check("answer N: no temporary file", sorted(os.listdir(work)), ["ARC.COM", "ARC.ZRV"])
+        r = zrv(work, "s", "ARC", keys=b"y")
+        first = zrvtest.read(work, "ARC.COM")
+        os.unlink(os.path.join(work, "ARC.ZRV"))
+        # Rebuilt from itself: same name, same bytes.
+        r = zrv(work, "s", "ARC.COM", keys=b"y")
+        check("rebuild from itself: exit code", r.returncode, 0)
+        check("rebuild from itself: same bytes", zrvtest.read(work, "ARC.COM"), first)
+        check("rebuild: files left", sorted(os.listdir(work)), ["ARC.COM"])
 
 
 for test in (threshold, small_names_and_skips, large_form, refusals, overwrite):

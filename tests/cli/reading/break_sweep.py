@@ -8,14 +8,14 @@ setting ZRV_FAULT="N:kind", and checks what is left on disk after each run:
   - Ctrl-Break ends the run with exit code 2 and "Жммите Ctrl/Break ".
 
 Usage: break_sweep.py ZRV"""
+import functools
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 import zrvfix  # noqa: E402
+import zrvtest  # noqa: E402
 
 NEW_OLD = bytes(i * 7 % 256 for i in range(3 * 4096 + 100))
 NEW_FRESH = b"abcabcabc"
@@ -28,11 +28,8 @@ def make_case(directory):
                + zrvfix.lz5(b"FRESH.TXT", NEW_FRESH, packed=bytes([0x07, 0x61, 0x62, 0x63, 0xEE, 0xF3]),
                             stamp=zrvfix.STAMP)
                + b"\0")
-    with open(os.path.join(directory, "ARC.ZRV"), "wb") as f:
-        f.write(archive)
-    with open(os.path.join(directory, "OLD.TXT"), "wb") as f:
-        f.write(OLD_BYTES)
-    os.utime(os.path.join(directory, "OLD.TXT"), (0, 315532800))  # 1980: older than the member
+    zrvtest.put(directory, "ARC.ZRV", archive)
+    zrvtest.put(directory, "OLD.TXT", OLD_BYTES, stamp=315532800)  # 1980: older than the member
 
 
 def check_left_behind(directory, fault, result):
@@ -41,12 +38,12 @@ def check_left_behind(directory, fault, result):
     extra = [n for n in names if n not in ("ARC.ZRV", "OLD.TXT", "FRESH.TXT")]
     if extra:
         problems.append(f"files left behind: {extra}")
-    old = open(os.path.join(directory, "OLD.TXT"), "rb").read() if "OLD.TXT" in names else None
+    old = zrvtest.read(directory, "OLD.TXT")
     if old is None:
         problems.append("OLD.TXT is gone")
     elif old not in (OLD_BYTES, NEW_OLD):
         problems.append(f"OLD.TXT is half written ({len(old)} bytes)")
-    if "FRESH.TXT" in names and open(os.path.join(directory, "FRESH.TXT"), "rb").read() != NEW_FRESH:
+    if "FRESH.TXT" in names and zrvtest.read(directory, "FRESH.TXT") != NEW_FRESH:
         problems.append("FRESH.TXT is half written")
     if result.returncode not in (0, 1, 2):
         problems.append(f"exit code {result.returncode}")
@@ -55,43 +52,24 @@ def check_left_behind(directory, fault, result):
     return problems
 
 
-def sweep(zrv, kind, last=3000):
-    """Runs with the fault at call 1, 2, ... until a run no longer meets it (for breaks) or up
-    to the call given; returns the failures and the last call number tried."""
-    failures = []
-    for call in range(1, last + 1):
-        work = tempfile.mkdtemp(prefix="zrv-sweep-")
-        try:
-            make_case(work)
-            fault = f"{call}:{kind}"
-            env = dict(os.environ, LC_ALL="C", ZRV_FAULT=fault)
-            env.pop("ZORVA", None)
-            env.pop("TMP", None)
-            result = subprocess.run([zrv, "e", "-m", "ARC.ZRV"], cwd=work, env=env, capture_output=True,
-                                    stdin=subprocess.DEVNULL, timeout=30)
-            for problem in check_left_behind(work, fault, result):
-                failures.append(f"ZRV_FAULT={fault}: {problem}")
-            if kind == "break" and result.returncode != 2:
-                # Past the last platform call: the run completed and must have done all its work.
-                if result.returncode != 0 or open(os.path.join(work, "OLD.TXT"), "rb").read() != NEW_OLD:
-                    failures.append(f"ZRV_FAULT={fault}: an uninterrupted run did not finish")
-                return failures, call
-        finally:
-            shutil.rmtree(work, ignore_errors=True)
-    if kind == "break":
-        failures.append(f"{kind}: still interrupted after {last} calls")
-    return failures, last
+def attempt(zrv, fault):
+    """One extraction under the fault, in a folder of its own."""
+    with zrvtest.scratch("zrv-sweep-") as work:
+        make_case(work)
+        result = zrvtest.run(zrv, ["e", "-m", "ARC.ZRV"], work, env={"ZRV_FAULT": fault}, timeout=30)
+        problems = check_left_behind(work, fault, result)
+        if not zrvtest.met_fault(fault, result):
+            # Past the last platform call: the run completed and must have done all its work.
+            if result.returncode != 0 or zrvtest.read(work, "OLD.TXT") != NEW_OLD:
+                problems.append("an uninterrupted run did not finish")
+        return problems, result
 
 
 def main():
     zrv = os.path.abspath(sys.argv[1])
-    failures = []
-    found, calls = sweep(zrv, "break")
-    failures += found
-    failures += sweep(zrv, "write", calls)[0]
-    if failures:
-        print("\n".join(failures[:40]))
-        sys.exit(1)
+    failures, calls = zrvtest.sweep("break", functools.partial(attempt, zrv), 3000)
+    failures += zrvtest.sweep("write", functools.partial(attempt, zrv), calls)[0]
+    zrvtest.finish(failures)
 
 
 if __name__ == "__main__":

@@ -6,12 +6,12 @@ codes (never a signal or a hang), and extraction must create nothing outside its
 Usage: damage_sweep.py ZRV"""
 import os
 import shutil
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 import zrvfix  # noqa: E402
+import zrvtest  # noqa: E402
 
 
 def base_archive():
@@ -35,32 +35,21 @@ def variants(data):
 def main():
     zrv = os.path.abspath(sys.argv[1])
     failures = []
-    top = tempfile.mkdtemp(prefix="zrv-damage-")
-    try:
+    with zrvtest.scratch("zrv-damage-") as top:
+        work = os.path.join(top, "work")
         for what, data in variants(base_archive()):
-            work = os.path.join(top, "work")
-            os.mkdir(work)
-            with open(os.path.join(work, "ARC.ZRV"), "wb") as f:
-                f.write(data)
-            env = dict(os.environ, LC_ALL="C")
-            for key in ("ZORVA", "TMP", "ZRV_FAULT"):
-                env.pop(key, None)
+            zrvtest.put(work, "ARC.ZRV", data)
             for command in (["l"], ["t"], ["e", "-x", "-m", "-c"]):
-                result = subprocess.run([zrv] + command + ["ARC.ZRV"], cwd=work, env=env, capture_output=True,
-                                        stdin=subprocess.DEVNULL, timeout=30)
+                result = zrvtest.run(zrv, command + ["ARC.ZRV"], work, timeout=30)
                 if result.returncode not in (0, 1, 2):
                     failures.append(f"{what}: {command[0]} ended with {result.returncode}: {result.stderr[-200:]!r}")
             outside = [n for n in os.listdir(top) if n != "work"]
             if outside:
                 failures.append(f"{what}: created outside its directory: {outside}")
-            shutil.rmtree(os.path.join(top, "work"))
+            shutil.rmtree(work)
             for name in outside:
                 shutil.rmtree(os.path.join(top, name), ignore_errors=True)
-    finally:
-        shutil.rmtree(top, ignore_errors=True)
-    if failures:
-        print("\n".join(failures[:40]))
-        sys.exit(1)
+    zrvtest.finish(failures)
 
 
 if __name__ == "__main__":

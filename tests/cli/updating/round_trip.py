@@ -8,9 +8,10 @@ Usage: round_trip.py ZRV"""
 import os
 import random
 import shutil
-import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+import zrvtest  # noqa: E402
 
 rng = random.Random(1989)
 TEXT = b"".join(b"%d: the quick brown fox jumps over the lazy dog %d times\n" % (i, i * 7) for i in range(9000))
@@ -27,24 +28,13 @@ SHAPES = {
 STAMP = 700000000  # 1992
 
 
-def run(zrv, cwd, *args):
-    env = {k: v for k, v in os.environ.items() if k not in ("ZORVA", "TMP", "ZRV_FAULT")}
-    env.update(LC_ALL="C", TZ="UTC")
-    result = subprocess.run([zrv, *args], cwd=cwd, env=env, capture_output=True, stdin=subprocess.DEVNULL,
-                            timeout=60)
-    return result
-
-
 def put(directory, name, data, stamp=STAMP):
-    path = os.path.join(directory, name)
-    with open(path, "wb") as f:
-        f.write(data)
-    os.utime(path, (stamp, stamp))
+    zrvtest.put(directory, name, data, stamp)
 
 
 def listed_sizes(zrv, directory):
     """Name to original size, from the listing."""
-    out = run(zrv, directory, "l", "ARC").stdout.decode("cp866")
+    out = zrvtest.run(zrv, ["l", "ARC"], directory).stdout.decode("cp866")
     sizes = {}
     for line in out.splitlines():
         words = line.split()
@@ -57,7 +47,7 @@ def extracted(zrv, directory):
     out = os.path.join(directory, "OUT")
     shutil.rmtree(out, ignore_errors=True)
     os.mkdir(out)
-    result = run(zrv, out, "e", "-m", "-n", "../ARC.ZRV")
+    result = zrvtest.run(zrv, ["e", "-m", "-n", "../ARC.ZRV"], out)
     if result.returncode != 0:
         raise AssertionError(f"e failed: {result.stderr!r}")
     found = {name: open(os.path.join(out, name), "rb").read() for name in os.listdir(out)}
@@ -68,13 +58,12 @@ def extracted(zrv, directory):
 def main():
     zrv = os.path.abspath(sys.argv[1])
     failures = []
-    work = tempfile.mkdtemp(prefix="zrv-round-")
-    try:
+    with zrvtest.scratch("zrv-round-") as work:
         src = os.path.join(work, "SRC")
         os.mkdir(src)
         for name, data in SHAPES.items():
             put(src, name, data)
-        result = run(zrv, work, "a", "-n", "ARC", "SRC/")
+        result = zrvtest.run(zrv, ["a", "-n", "ARC", "SRC/"], work)
         if result.returncode != 0:
             failures.append(f"a failed: {result.stderr!r}")
         want = dict(SHAPES)
@@ -82,7 +71,7 @@ def main():
             failures.append(f"l lists {listed_sizes(zrv, work)}")
         if extracted(zrv, work) != want:
             failures.append("a then e: members differ from the files")
-        if run(zrv, work, "t", "-n", "ARC").returncode != 0:
+        if zrvtest.run(zrv, ["t", "-n", "ARC"], work).returncode != 0:
             failures.append("t reports damage after a")
 
         # Change two files, add one; u replaces and inserts, the rest is copied unchanged.
@@ -90,25 +79,21 @@ def main():
         put(src, "ONE.DAT", b"YY", STAMP + 100)
         put(src, "NEW.TXT", TEXT[:5000], STAMP + 100)
         want.update({"TEXT.TXT": TEXT[::-1], "ONE.DAT": b"YY", "NEW.TXT": TEXT[:5000]})
-        run(zrv, work, "u", "-n", "ARC", "SRC/")
+        zrvtest.run(zrv, ["u", "-n", "ARC", "SRC/"], work)
         if extracted(zrv, work) != want:
             failures.append("u then e: members differ from the files")
 
         # d leaves two out; f brings one member up to date from the home directory SRC\.
-        run(zrv, work, "d", "ARC", "RUNS.BIN", "SIXTY.DAT")
+        zrvtest.run(zrv, ["d", "ARC", "RUNS.BIN", "SIXTY.DAT"], work)
         del want["RUNS.BIN"], want["SIXTY.DAT"]
         put(src, "BINARY.EXE", SHAPES["BINARY.EXE"][::-1], STAMP + 200)
         want["BINARY.EXE"] = SHAPES["BINARY.EXE"][::-1]
-        run(zrv, work, "f", "-n", "ARC", "SRC\\")
+        zrvtest.run(zrv, ["f", "-n", "ARC", "SRC\\"], work)
         if extracted(zrv, work) != want:
             failures.append("d and f then e: members differ from the files")
-        if run(zrv, work, "t", "-n", "ARC").returncode != 0:
+        if zrvtest.run(zrv, ["t", "-n", "ARC"], work).returncode != 0:
             failures.append("t reports damage after u, d and f")
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        print("\n".join(failures))
-        sys.exit(1)
+    zrvtest.finish(failures)
 
 
 if __name__ == "__main__":

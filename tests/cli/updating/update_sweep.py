@@ -16,11 +16,12 @@ what is left on disk after each run:
 Usage: update_sweep.py ZRV [SCENARIO]: every scenario, or the one with that number (from 0).
 A full disk differs from a write error only in the copy from the work directory, so only the
 scenarios that copy are swept with both."""
+import functools
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+import zrvtest  # noqa: E402
 
 BREAK_TEXT = "\nЖммите Ctrl/Break \n".encode("cp866")
 RENAME_FAILED = "Не могу переим.временный файл в архив".encode("cp866")
@@ -34,28 +35,12 @@ TEXT = b"".join(b"line %05d of some text that freezes well\n" % i for i in range
 FILES = {"A.TXT": TEXT, "B.BIN": bytes(range(256)) * 20, "C.TXT": b"c\n"}
 
 
-def write(directory, name, data, stamp):
-    path = os.path.join(directory, name)
-    with open(path, "wb") as f:
-        f.write(data)
-    os.utime(path, (stamp, stamp))
-
-
-def run(zrv, directory, args, fault=None):
-    env = {k: v for k, v in os.environ.items() if k not in ("ZORVA", "TMP", "ZRV_FAULT")}
-    env.update(LC_ALL="C", TZ="UTC")
-    if fault:
-        env["ZRV_FAULT"] = fault
-    return subprocess.run([zrv] + args, cwd=directory, env=env, capture_output=True,
-                          stdin=subprocess.DEVNULL, timeout=30)
-
-
 def old_archive(zrv, directory, names):
     """Makes ARC.ZRV from the old versions of the named files, then puts the files as the
     update will see them."""
     for name in names:
-        write(directory, name, b"old " + FILES[name], OLD_STAMP)
-    if run(zrv, directory, ["a", "-n", "ARC"] + names).returncode != 0:
+        zrvtest.put(directory, name, b"old " + FILES[name], OLD_STAMP)
+    if zrvtest.run(zrv, ["a", "-n", "ARC"] + names, directory, timeout=30).returncode != 0:
         raise SystemExit("could not make the old archive")
     for name in names:
         os.remove(os.path.join(directory, name))
@@ -64,7 +49,7 @@ def old_archive(zrv, directory, names):
 def with_files(*names):
     def place(zrv, directory):
         for name in names:
-            write(directory, name, FILES[name], NEW_STAMP)
+            zrvtest.put(directory, name, FILES[name], NEW_STAMP)
     return place
 
 
@@ -103,12 +88,10 @@ def snapshot(directory):
     return found
 
 
-def prepare(zrv, place, uses_work):
-    work = tempfile.mkdtemp(prefix="zrv-usweep-")
+def prepare(zrv, place, uses_work, work):
     place(zrv, work)
     if uses_work:
         os.mkdir(os.path.join(work, "WORK"))
-    return work
 
 
 def check(before, after, reference, result, fault, command):
@@ -162,35 +145,36 @@ def check(before, after, reference, result, fault, command):
     return problems
 
 
-def sweep(zrv, scenario, kind, last):
+def attempt(zrv, scenario, before, reference, fault):
+    """One run of the scenario under the fault, in a folder of its own."""
+    _, place, args, uses_work = scenario
+    with zrvtest.scratch("zrv-usweep-") as work:
+        prepare(zrv, place, uses_work, work)
+        result = zrvtest.run(zrv, args, work, env={"ZRV_FAULT": fault}, timeout=30)
+        after = snapshot(work)
+        problems = check(before, after, reference, result, fault, args[0])
+        if not zrvtest.met_fault(fault, result) and after != reference:
+            # Past the last platform call: the run completed, and completely.
+            problems.append("an uninterrupted run differs")
+        return problems, result
+
+
+def sweep_scenario(zrv, scenario):
+    """The break sweep of one scenario, then its write (and full-disk) sweeps up to the call
+    where the break sweep ended."""
     title, place, args, uses_work = scenario
-    failures = []
-    reference_dir = prepare(zrv, place, uses_work)
-    try:
+    with zrvtest.scratch("zrv-usweep-") as reference_dir:
+        prepare(zrv, place, uses_work, reference_dir)
         before = snapshot(reference_dir)
-        clean = run(zrv, reference_dir, args)
+        clean = zrvtest.run(zrv, args, reference_dir, timeout=30)
         if clean.returncode not in (0, 1):
-            return [f"{title}: the uninterrupted run failed: {clean.stderr!r}"], 0
+            return [f"{title}: the uninterrupted run failed: {clean.stderr!r}"]
         reference = snapshot(reference_dir)
-    finally:
-        shutil.rmtree(reference_dir, ignore_errors=True)
-    for call in range(1, last + 1):
-        work = prepare(zrv, place, uses_work)
-        try:
-            fault = f"{call}:{kind}"
-            result = run(zrv, work, args, fault)
-            for problem in check(before, snapshot(work), reference, result, fault, args[0]):
-                failures.append(f"{title}, ZRV_FAULT={fault}: {problem}")
-            if kind == "break" and result.returncode not in (2, 3):
-                # Past the last platform call: the run completed, and completely.
-                if snapshot(work) != reference:
-                    failures.append(f"{title}, ZRV_FAULT={fault}: an uninterrupted run differs")
-                return failures, call
-        finally:
-            shutil.rmtree(work, ignore_errors=True)
-    if kind == "break":
-        failures.append(f"{title}: still interrupted after {last} calls")
-    return failures, last
+    run = functools.partial(attempt, zrv, scenario, before, reference)
+    failures, calls = zrvtest.sweep("break", run, 5000, label=f"{title}, ")
+    for kind in ("write", "full") if uses_work else ("write",):
+        failures += zrvtest.sweep(kind, run, calls, label=f"{title}, ")[0]
+    return failures
 
 
 def main():
@@ -198,14 +182,8 @@ def main():
     chosen = SCENARIOS if len(sys.argv) < 3 else [SCENARIOS[int(sys.argv[2])]]
     failures = []
     for scenario in chosen:
-        found, calls = sweep(zrv, scenario, "break", 5000)
-        failures += found
-        for kind in ("write", "full") if scenario[3] else ("write",):
-            failures += sweep(zrv, scenario, kind, calls)[0]
-    if failures:
-        print("\n".join(failures[:60]))
-        print(f"{len(failures)} problems")
-        sys.exit(1)
+        failures += sweep_scenario(zrv, scenario)
+    zrvtest.finish(failures, shown=60)
 
 
 if __name__ == "__main__":
