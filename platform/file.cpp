@@ -57,13 +57,19 @@ Status openFile(std::string_view dosPath, OpenMode mode, Handle& handle) {
             break;
     }
     if (mode != OpenMode::read && isReadOnlyFile(host)) return Status::accessDenied;
-    const int fd = ::open(host.c_str(), flags, permissions);
-    if (fd < 0) return statusOfErrno(errno);
+    // Without blocking, so that a FIFO waiting for a writer cannot hang the open.
+    int fd;
+    while ((fd = ::open(host.c_str(), flags | O_NONBLOCK, permissions)) < 0 && errno == EINTR) enterCall();
+    if (fd < 0) return errno == ENXIO ? Status::notFound : statusOfErrno(errno);
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const bool known = ::fstat(fd, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return Status::accessDenied;  // DOS refuses to open a directory as a file
+        if (known && S_ISDIR(info.st_mode)) return Status::accessDenied;  // as DOS refuses a directory
+        // Only regular files exist for DOS: a FIFO, device or socket counts as missing.
+        return known ? Status::notFound : Status::failed;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     handle = fd;
     return Status::ok;
 }
