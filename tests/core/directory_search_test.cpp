@@ -10,7 +10,10 @@
 #include "core/names.h"
 #include "core/records.h"
 #include "platform/codepage.h"
-#include "tests/platform/support.h"
+#include "tests/support/captured_handle.h"
+#include "tests/support/hex_text.h"
+#include "tests/support/host_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -143,10 +146,10 @@ TEST_F(ReportUnmatchedTest, NamesEachUnmatchedPatternInTableOrder) {
     addPattern("", "Y.C", 1);
     addPattern("A:", "README", 0);
     addPattern("", "*", 0);
-    testsupport::CapturedStderr captured;
+    testsupport::CapturedHandle captured(2);
     reportUnmatched();
     const std::string notice = "Не ищется файл "_cp866;
-    EXPECT_EQ(hexBytes(captured.text()), hexBytes(notice + " : 'SUB\\????????.TXT'\n" + notice + " : 'A:README'\n" +
+    EXPECT_EQ(hexBytes(captured.bytes()), hexBytes(notice + " : 'SUB\\????????.TXT'\n" + notice + " : 'A:README'\n" +
                                                   notice + " : '????????" "'\n"));
     EXPECT_EQ(CommandLine.exitStatus, 1);
 }
@@ -154,9 +157,9 @@ TEST_F(ReportUnmatchedTest, NamesEachUnmatchedPatternInTableOrder) {
 TEST_F(ReportUnmatchedTest, SaysNothingWhenEveryPatternMatched) {
     addPattern("", "X.C", 1);
     addPattern("SUB\\", "*.*", 3);
-    testsupport::CapturedStderr captured;
+    testsupport::CapturedHandle captured(2);
     reportUnmatched();
-    EXPECT_EQ(captured.text(), "");
+    EXPECT_EQ(captured.bytes(), "");
     EXPECT_EQ(CommandLine.exitStatus, 0);
 }
 

@@ -1,37 +1,29 @@
 // The fatal-error clean-up: what it prints, what it deletes or renames back, its exit codes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "core/messages.h"
 #include "platform/codepage.h"
 #include "platform/stream.h"
+#include "tests/support/captured_handle.h"
+#include "tests/support/host_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 class FatalErrorCleanUp : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zrv-fatal-XXXXXX";
-        directory_ = mkdtemp(pattern);
-        resetRecords();
-    }
-    void TearDown() override { std::system(("rm -rf " + directory_).c_str()); }
+    void SetUp() override { resetRecords(); }
 
-    std::string path(const char* name) const { return directory_ + "/" + name; }
-    void make(const char* name) const { std::ofstream(path(name)) << "data"; }
-    bool exists(const char* name) const {
-        struct stat info {};
-        return ::stat(path(name).c_str(), &info) == 0;
-    }
+    std::string path(const char* name) const { return dir_.file(name); }
+    void make(const char* name) const { testsupport::writeHostFile(path(name), "data"); }
+    bool exists(const char* name) const { return testsupport::hostExists(path(name)); }
     static std::string onHost(const std::string& cp866) { return platform::toHostText(cp866); }
 
-    std::string directory_;
+    testsupport::TempDir dir_;
 };
 
 TEST_F(FatalErrorCleanUp, ReadingCommandDeletesTheHalfWrittenOutput) {
@@ -125,9 +117,9 @@ TEST(AskYesNo, IgnoresOtherKeysAndEchoesTheUpperCaseAnswer) {
         close(pipeEnds[1]);
         const int savedInput = dup(0);
         dup2(pipeEnds[0], 0);
-        testing::internal::CaptureStderr();
+        testsupport::CapturedHandle err(2);
         const char answer = askYesNo();
-        const std::string echoed = testing::internal::GetCapturedStderr();
+        const std::string echoed = err.bytes();
         dup2(savedInput, 0);
         close(savedInput);
         close(pipeEnds[0]);

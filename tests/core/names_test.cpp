@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/support.h"
+#include "tests/support/hex_text.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "engine/bit_io.h"
 #include "engine/engine_io.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/support/host_files.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ protected:
         for (const Put& p : puts) putBits(p.n, p.code);
         if (flush) flushBits();
         EXPECT_TRUE(out.close());
-        return enginetest::readWholeFile(enginetest::scratchPath("bits"));
+        return testsupport::readHostBytes(enginetest::scratchPath("bits"));
     }
 };
 

@@ -12,6 +12,7 @@
 #include "engine/engine_io.h"
 #include "engine/freeze.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/support/host_files.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST_F(Decoders, EmptyMemberReadsNothing) {
         EXPECT_EQ(EngineIo.crc, 0);
         EXPECT_EQ(ProgressMeter.blocksDone, 0u);
         ASSERT_TRUE(out.close());
-        EXPECT_TRUE(enginetest::readWholeFile(enginetest::scratchPath("empty-out")).empty());
+        EXPECT_TRUE(testsupport::readHostBytes(enginetest::scratchPath("empty-out")).empty());
     }
 }
 

@@ -13,6 +13,7 @@
 #include "engine/engine_io.h"
 #include "platform/file.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/support/host_files.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ TEST_F(OutputPath, MemberOf8192BytesTicksAtByte4097AndAtTheEnd) {
         EXPECT_EQ(ProgressMeter.blocksDone, 2u);
         EXPECT_EQ(EngineIo.crc, reference::crc16(data));
         ASSERT_TRUE(out.flush());
-        EXPECT_EQ(enginetest::readWholeFile(enginetest::scratchPath("output")), testOnly ? Bytes{} : data);
+        EXPECT_EQ(testsupport::readHostBytes(enginetest::scratchPath("output")), testOnly ? Bytes{} : data);
     }
 }
 
@@ -165,7 +166,7 @@ TEST_F(OutputPath, ConsecutiveMembersStartWithAnEmptyBlock) {
     EXPECT_EQ(EngineIo.crc, reference::crc16(second));
     Bytes both = first;
     both.insert(both.end(), second.begin(), second.end());
-    EXPECT_EQ(enginetest::readWholeFile(enginetest::scratchPath("output")), both);
+    EXPECT_EQ(testsupport::readHostBytes(enginetest::scratchPath("output")), both);
     EXPECT_EQ(ProgressMeter.blocksDone, 3u);
 }
 
@@ -245,7 +246,7 @@ TEST_F(CopyWithCrc, CopiesBetweenLogicalPositionsAndCutsTheRest) {
         Bytes expected = {'H', 'E', 'A', 'D', '!'};
         expected.insert(expected.end(), copied.begin(), copied.end());
         expected.push_back('!');
-        EXPECT_EQ(enginetest::readWholeFile(enginetest::scratchPath("destination")), expected) << crcCopy;
+        EXPECT_EQ(testsupport::readHostBytes(enginetest::scratchPath("destination")), expected) << crcCopy;
     }
 }
 

@@ -1,10 +1,6 @@
 #include "tests/engine/engine_test_support.h"
 
-#include <unistd.h>
-
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
 
@@ -14,29 +10,14 @@
 #include "engine/engine_io_internal.h"
 #include "engine/freeze.h"
 #include "platform/console.h"
+#include "tests/support/host_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace enginetest {
 
 std::string capturedMarks;
 
 namespace {
-
-// Removed only by the process that made it: a death test's child exits through the same
-// static destructors.
-struct ScratchDirectory {
-    std::filesystem::path path;
-    pid_t owner = ::getpid();
-    ScratchDirectory() {
-        std::random_device seed;
-        path = std::filesystem::temp_directory_path() / ("zrv-engine-tests-" + std::to_string(seed()));
-        std::filesystem::create_directories(path);
-    }
-    ~ScratchDirectory() {
-        if (::getpid() != owner) return;
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
 
 void captureMark(char mark) { capturedMarks.push_back(mark); }
 
@@ -47,23 +28,13 @@ void openOrFail(const std::filesystem::path& path, platform::OpenMode mode, plat
 }  // namespace
 
 std::filesystem::path scratchPath(const std::string& name) {
-    static ScratchDirectory directory;
-    return directory.path / name;
-}
-
-void writeWholeFile(const std::filesystem::path& path, const Bytes& contents) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(contents.data()), static_cast<std::streamsize>(contents.size()));
-}
-
-Bytes readWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    static testsupport::TempDir directory;
+    return directory.file(name);
 }
 
 void openScratch(const std::string& name, const Bytes& contents, platform::Stream& stream) {
     const auto path = scratchPath(name);
-    writeWholeFile(path, contents);
+    testsupport::writeHostFile(path, contents);
     openOrFail(path, platform::OpenMode::readWrite, stream);
 }
 
@@ -94,7 +65,8 @@ FreezeResult freezeBytes(const Bytes& input, int64_t remaining) {
     EXPECT_TRUE(out.close());
     in.close();
     EngineIo.input = EngineIo.output = nullptr;
-    return {readWholeFile(scratchPath("freeze-out")), EngineIo.crc, EngineIo.packedSize, EngineIo.frozenSize};
+    return {testsupport::readHostBytes(scratchPath("freeze-out")), EngineIo.crc, EngineIo.packedSize,
+            EngineIo.frozenSize};
 }
 
 DecodeResult decodeBytes(Method method, const Bytes& packed, uint32_t originalSize) {
@@ -113,7 +85,7 @@ DecodeResult decodeBytes(Method method, const Bytes& packed, uint32_t originalSi
     EXPECT_TRUE(out.close());
     in.close();
     EngineIo.input = EngineIo.output = nullptr;
-    return {readWholeFile(scratchPath("decode-out")), EngineIo.crc, EngineIo.remaining};
+    return {testsupport::readHostBytes(scratchPath("decode-out")), EngineIo.crc, EngineIo.remaining};
 }
 
 reference::CoderState engineCoderState() {

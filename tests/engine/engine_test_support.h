@@ -18,8 +18,6 @@ using Bytes = std::vector<uint8_t>;
 
 // A directory of its own for the scratch files of one test program, removed at exit.
 std::filesystem::path scratchPath(const std::string& name);
-void writeWholeFile(const std::filesystem::path& path, const Bytes& contents);
-Bytes readWholeFile(const std::filesystem::path& path);
 // A stream on a new scratch file holding contents, positioned at its start.
 void openScratch(const std::string& name, const Bytes& contents, platform::Stream& stream);
 

@@ -12,6 +12,7 @@
 #include "engine/engine_io.h"
 #include "engine/huffman.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/support/host_files.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ protected:
         body();
         flushBits();
         EXPECT_TRUE(out.close());
-        return enginetest::readWholeFile(enginetest::scratchPath("codes"));
+        return testsupport::readHostBytes(enginetest::scratchPath("codes"));
     }
     platform::Stream in;
     void startDecoding(const Bytes& packed) {

@@ -2,12 +2,7 @@
 // building and completing new headers with the engine, time stamps and the ratio.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +15,8 @@
 #include "format/member_header.h"
 #include "platform/codepage.h"
 #include "platform/stream.h"
+#include "tests/support/host_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -55,21 +52,11 @@ std::string onHost(const std::string& cp866) { return platform::toHostText(cp866
 
 class HeaderFiles : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zrv-header-XXXXXX";
-        directory_ = mkdtemp(pattern);
-        resetRecords();
-    }
-    void TearDown() override { std::system(("rm -rf " + directory_).c_str()); }
+    void SetUp() override { resetRecords(); }
 
-    std::string path(const std::string& name) const { return directory_ + "/" + name; }
-    void write(const std::string& name, const Bytes& bytes) const {
-        std::ofstream(path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
-    Bytes read(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string path(const std::string& name) const { return dir_.file(name); }
+    void write(const std::string& name, const Bytes& bytes) const { testsupport::writeHostFile(path(name), bytes); }
+    Bytes read(const std::string& name) const { return testsupport::readHostBytes(path(name)); }
     // Opens a file and reads one header from its start.
     bool readFirst(const std::string& name) const {
         platform::Stream stream;
@@ -77,7 +64,7 @@ protected:
         return readHeader(stream, oldHeader);
     }
 
-    std::string directory_;
+    testsupport::TempDir dir_;
 };
 
 TEST(CompressionRatio, ExamplesAndEdges) {

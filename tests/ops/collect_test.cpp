@@ -14,7 +14,8 @@
 #include "core/names.h"
 #include "core/records.h"
 #include "platform/codepage.h"
-#include "tests/platform/support.h"
+#include "tests/support/host_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

@@ -1,10 +1,7 @@
 // Commands l and v: the member lines column by column, the totals line and "no file".
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,7 +9,9 @@
 #include "core/records.h"
 #include "ops/list.h"
 #include "platform/codepage.h"
-#include "tests/ops/capture.h"
+#include "tests/support/captured_handle.h"
+#include "tests/support/host_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -60,12 +59,9 @@ const std::string heading =
 class Listing : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zrv-list-XXXXXX";
-        directory_ = mkdtemp(pattern);
         resetRecords();
         usePatterns({"*.*"});
     }
-    void TearDown() override { std::system(("rm -rf " + directory_).c_str()); }
 
     void usePatterns(const std::vector<std::string>& words) {
         CommandLine.patternCount = 0;
@@ -78,12 +74,12 @@ protected:
     // The listing of an archive holding the members; the archive file gets the time stamp
     // 2001-02-03 04:05:06 local time.
     std::string list(const std::vector<Member>& members) {
-        const std::string path = directory_ + "/T.ZRV";
+        const std::string path = dir_.file("T.ZRV");
         const Bytes bytes = archiveOf(members);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        testsupport::writeHostFile(path, bytes);
         std::system(("touch -t 200102030405.06 " + path).c_str());
         CommandLine.archiveName = path;
-        CapturedHandle out(1);
+        testsupport::CapturedHandle out(1);
         listArchive();
         return out.text();
     }
@@ -97,11 +93,11 @@ protected:
         return all.substr(start + heading.size(), end - start - heading.size());
     }
 
-    std::string directory_;
+    testsupport::TempDir dir_;
 };
 
 TEST_F(Listing, WholeListing) {
-    const std::string expected = std::string("Листинг архива:      '"_cp866) + directory_ + "/T.ZRV'\n\n" + heading +
+    const std::string expected = std::string("Листинг архива:      '"_cp866) + dir_.file("T.ZRV") + "'\n\n" + heading +
         "  FILE.TXT          2000      1000  50.0% 89-07-15 12:35:40 a--w -zv1- ABCD\n"
         "+ B.TXT             4000      3000  75.0% 89-07-15 12:35:40 a--w -zv1- ABCD\n"
         "--------------  --------  -------- ------ -------- --------\n"
@@ -150,12 +146,12 @@ TEST_F(Listing, NothingSelected) {
 
 TEST_F(Listing, DamagedHeaderEndsTheListing) {
     std::vector<Member> members = {{"A.TXT", 1, 1}, {"B.TXT", 1, 1}};
-    const std::string path = directory_ + "/T.ZRV";
+    const std::string path = dir_.file("T.ZRV");
     Bytes bytes = archiveOf(members);
     bytes[1 + 29 + 1] ^= 1;  // the second header's checksum
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    testsupport::writeHostFile(path, bytes);
     CommandLine.archiveName = path;
-    CapturedHandle out(1);
+    testsupport::CapturedHandle out(1);
     listArchive();
     const std::string all = out.text();
     EXPECT_NE(all.find("     1 files "), std::string::npos) << all;

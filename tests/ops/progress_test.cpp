@@ -8,13 +8,13 @@
 #include "engine/engine_io.h"
 #include "ops/progress.h"
 #include "platform/codepage.h"
-#include "tests/ops/capture.h"
+#include "tests/support/captured_handle.h"
 
 namespace {
 
 // The error-stream bytes of one member of the given size, ticked once per 4096-byte block.
 std::string barOf(uint32_t size, const char* label) {
-    CapturedHandle err(2);
+    testsupport::CapturedHandle err(2);
     startProgress(size, label);
     const uint32_t blocks = static_cast<uint32_t>((uint64_t{size} + 4095) / 4096);
     for (uint32_t i = 0; i < blocks; ++i) tick();
@@ -39,7 +39,7 @@ TEST(ProgressLine, PlaceholdersAndMarks) {
 
 TEST(ProgressLine, MarksSpreadOverMoreThan64Blocks) {
     resetRecords();
-    CapturedHandle err(2);
+    testsupport::CapturedHandle err(2);
     startProgress(100 * 4096, "X");
     std::string marksAt;
     for (int block = 0; block < 100; ++block) {

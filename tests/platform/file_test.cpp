@@ -2,6 +2,7 @@
 // attributes and free space.
 #include "platform/file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -12,7 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/support.h"
+#include "tests/support/host_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -262,7 +264,7 @@ time_t utc(int year, int month, int day, int hour, int minute, int second) {
 constexpr uint16_t dosDate(int year, int month, int day) { return ((year - 1980) << 9) | (month << 5) | day; }
 constexpr uint16_t dosTime(int hour, int minute, int second) { return (hour << 11) | (minute << 5) | (second / 2); }
 
-// The tests run in UTC (c_locale.cpp), so local time words are the UTC ones.
+// The tests run in UTC (C_LOCALE), so local time words are the UTC ones.
 TEST_F(FileTest, FileStampGivesDosWordsOfTheModificationTime) {
     struct Row {
         const char* description;

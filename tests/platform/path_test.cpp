@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/codepage.h"
-#include "tests/platform/support.h"
+#include "tests/support/hex_text.h"
+#include "tests/support/host_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

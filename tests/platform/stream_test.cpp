@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/support.h"
+#include "tests/support/host_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

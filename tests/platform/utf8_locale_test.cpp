@@ -2,7 +2,6 @@
 // The locale is fixed for the whole test program before the platform first looks at it.
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -12,17 +11,17 @@
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/path.h"
-#include "tests/platform/support.h"
+#include "tests/support/hex_text.h"
+#include "tests/support/host_files.h"
+#include "tests/support/locale.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using testsupport::hexBytes;
 using testsupport::writeHostFile;
 
-[[maybe_unused]] const bool utf8Locale = [] {
-    setenv("LC_ALL", "C.UTF-8", 1);
-    return true;
-}();
+[[maybe_unused]] const bool utf8Locale = testsupport::fixLocale("C.UTF-8");
 
 class Utf8LocaleTest : public testsupport::InTempDir {
 protected:
