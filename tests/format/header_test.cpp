@@ -1,5 +1,6 @@
 // The member header: reading and its checks, the first-header search behind a prefix,
 // building and completing new headers with the engine, time stamps and the ratio.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -359,7 +360,7 @@ TEST_F(NewMember, InitHeaderBuildsTheFields) {
 TEST_F(NewMember, FailingHeaderRewriteIsFatal) {
     write("IN.TXT", Bytes(100, 'x'));
     auto addToFullDisk = [&] {
-        ASSERT_EQ(platform::Stream::open("/dev/full", platform::OpenMode::createWrite, archive_), platform::Status::ok);
+        archive_.attach(::open("/dev/full", O_WRONLY | O_CLOEXEC));  // the program itself opens no devices
         FileState.tempArchiveStream = &archive_;
         FileState.tempArchiveName = "TEMP.ZRV";
         FileState.writingName = "TEMP.ZRV";

@@ -2,6 +2,7 @@
 // raw handle, unbuffered streams and failed writes.
 #include "platform/stream.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -164,19 +165,19 @@ TEST_F(StreamTest, ChangingTheBufferKeepsTheLogicalPosition) {
 
 TEST_F(StreamTest, AFailedWriteIsReportedThroughWriteStatus) {
     Stream full;
-    ASSERT_EQ(Stream::open("/dev/full", OpenMode::readWrite, full), Status::ok);
+    full.attach(::open("/dev/full", O_RDWR | O_CLOEXEC));  // the program itself opens no devices
     EXPECT_TRUE(full.write("abc", 3)) << "buffered: nothing has gone out yet";
     EXPECT_FALSE(full.flush());
     EXPECT_EQ(full.writeStatus(), Status::diskFull);
 
     Stream unbuffered;
-    ASSERT_EQ(Stream::open("/dev/full", OpenMode::readWrite, unbuffered), Status::ok);
+    unbuffered.attach(::open("/dev/full", O_RDWR | O_CLOEXEC));  // the program itself opens no devices
     unbuffered.setBufferSize(0);
     EXPECT_FALSE(unbuffered.write("abc", 3));
     EXPECT_EQ(unbuffered.writeStatus(), Status::diskFull);
 
     Stream closing;
-    ASSERT_EQ(Stream::open("/dev/full", OpenMode::readWrite, closing), Status::ok);
+    closing.attach(::open("/dev/full", O_RDWR | O_CLOEXEC));  // the program itself opens no devices
     ASSERT_TRUE(closing.putByte('x'));
     EXPECT_FALSE(closing.close()) << "close flushes and tells the flush failed";
     EXPECT_EQ(closing.writeStatus(), Status::diskFull);
