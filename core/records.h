@@ -20,23 +20,53 @@ inline constexpr int maxPatterns = 64;
 
 struct CommandLineRecord {
     char commandLetter = 0;  // E X T D L V A U M F P S; X becomes E at dispatch
-    bool updatingCommand = false;
-    char switchChar = '-';
+    bool updatingCommand = false;  // A U M F D: the command writes a new archive
+    char switchChar = '-';  // the DOS switch character; "-" starts a switch word as well
     std::string archiveName;
     std::optional<std::string> homeDirectory;  // absent acts as "" wherever it is a prefix
     std::array<PatternEntry, maxPatterns> PatternTable;
     int patternCount = -1;  // -1 until the archive name has been seen
     int exitStatus = 0;
-    uint8_t testOnly = 0;
+    uint8_t testOnly = 0;  // 1 for command T: decoded data runs through the CRC, is not written
     bool savedBreakState = false;
 };
 
+// One byte per switch letter, set by "+" to 1, by "-" to 0, by "2" to 2, and toggled by the
+// letter alone (0 to 1, any other value to 0). Only r and v tell 1 from 2; for the others any
+// non-zero value is on. Read-only once the command runs, but for the changes noted here.
 struct SwitchFlagsRecord {
-    uint8_t flagR = 0, flagP = 0, flagX = 0, flagM = 0, flagA = 0;
-    uint8_t flagC = 0, flagV = 0, flagW = 0, flagN = 0, flagT = 0;
-    std::string viewerName = "less";
+    // r, file collection: 0 the pattern's own directory, by the wildcard search; 1 that
+    // directory and all below it, each file name matched against the 11-character pattern;
+    // 2 the wildcard search in the pattern's directory finds files and directories alike, and a
+    // directory it finds is taken whole, every file in and below it. Turning it on sets flagX.
+    uint8_t flagR = 0;
+    // p: a pattern without a directory selects only members stored without one (0: in any
+    // directory). A pattern with a directory always needs that directory.
+    uint8_t flagP = 0;
+    // x: directories are part of member names: stored when adding, recreated when extracting,
+    // shown by the listing; command S makes the large self-extractor. Set by r and command V.
+    uint8_t flagX = 0;
+    uint8_t flagM = 0;  // m: no questions, each counts as answered "Y"
+    uint8_t flagA = 0;  // a: files to add may be hidden, system or read-only
+    // c: no time-stamp check: updating replaces members, extracting overwrites files, whatever
+    // the dates. Set by command A.
+    uint8_t flagC = 0;
+    // v, for command P: 0 the members go to standard output, each after a "<<< name >>>" line
+    // and followed by a line end; 1 into a file that viewerName is run on, the same way under a
+    // heading line for the archive; 2 into that file as their bare data, one after the other.
+    // v followed by text makes 0 into 1. Cleared by commands E, X and T.
+    uint8_t flagV = 0;
+    // w: the temporary archive of an updating command is made in WorkDirectory and copied over
+    // the archive (0: made beside the archive and renamed). Set by TMP and by w followed by text.
+    uint8_t flagW = 0;
+    // n: no progress bar. Set by the extraction once a member's data goes to the console.
+    uint8_t flagN = 0;
+    uint8_t flagT = 0;  // t: an updated archive file gets the date and time of its newest member
+    std::string viewerName = "less";  // v followed by text: the program command P runs with flagV
+    // TMP, or w followed by text. After start-up it ends in a backslash or colon unless empty
+    // (the current directory); the temporary files of commands P and S go there even without flagW.
     std::string WorkDirectory;
-    std::string sfxKeyword;
+    std::string sfxKeyword;  // k followed by text, maybe none: command S writes it into a large self-extractor
 };
 
 // Streams and names that an interrupted command may leave half done. A stream field is "set"

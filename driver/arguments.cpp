@@ -1,9 +1,8 @@
 #include "driver/arguments.h"
 
-#include <cstring>
-
 #include "core/messages.h"
 #include "core/names.h"
+#include "driver/commands.h"
 #include "driver/switches.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
@@ -29,13 +28,14 @@ void addPattern(std::string word) {
 void takeCommandWord(std::vector<std::string>& words) {
     std::string& first = words.front();
     if (!first.empty() && first[0] >= 'a' && first[0] <= 'z') first[0] = static_cast<char>(first[0] - 32);
-    if (first.size() == 1 && std::strchr("EXTDLVAUMFPS", first[0])) {
-        CommandLine.commandLetter = first[0];
+    const CommandEntry* command = first.size() == 1 ? findCommand(first[0]) : nullptr;
+    if (command) {
         words.erase(words.begin());
     } else {
-        CommandLine.commandLetter = 'L';
+        command = findCommand('L');
     }
-    CommandLine.updatingCommand = std::strchr("AUMFD", CommandLine.commandLetter) != nullptr;
+    CommandLine.commandLetter = command->letter;
+    CommandLine.updatingCommand = command->updating;
 }
 
 void takeArguments(const std::vector<std::string>& words) {
@@ -81,7 +81,7 @@ void applyExtensionRule() {
 
 void finishCommandLine() {
     if (CommandLine.patternCount == -1) fatalError(errNoArchiveName);
-    if (CommandLine.patternCount == 0 && CommandLine.commandLetter != 'D') addPattern("*.*");
+    if (CommandLine.patternCount == 0 && findCommand(CommandLine.commandLetter)->defaultPattern) addPattern("*.*");
     std::string& work = SwitchFlags.WorkDirectory;
     if (!work.empty() && !endsInSeparator(work)) work += '\\';
     if (work.size() > longestName) fatalError(errLongName, work);

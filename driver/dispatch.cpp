@@ -1,60 +1,30 @@
 #include "driver/dispatch.h"
 
+#include <cassert>
 #include <string>
 
 #include "core/messages.h"
 #include "core/names.h"
-#include "driver/viewer.h"
-#include "ops/delete.h"
-#include "ops/extract.h"
-#include "ops/list.h"
-#include "ops/update.h"
+#include "driver/commands.h"
 #include "platform/file.h"
-#include "sfx/builder.h"
 
 namespace {
 
 bool hasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
+// The command word was taken from the table, so its letter is there.
+const CommandEntry& currentCommand() {
+    const CommandEntry* command = findCommand(CommandLine.commandLetter);
+    assert(command);
+    return *command;
+}
+
 }  // namespace
 
 void dispatchCommand() {
-    switch (CommandLine.commandLetter) {
-        case 'A':
-            SwitchFlags.flagC = 1;
-            updateArchive();
-            break;
-        case 'U':
-        case 'M': updateArchive(); break;
-        case 'F': freshenArchive(); break;
-        case 'D': deleteMembers(); break;
-        case 'X':
-            CommandLine.commandLetter = 'E';
-            [[fallthrough]];
-        case 'E':
-            SwitchFlags.flagV = 0;
-            extractMembers();
-            break;
-        case 'T':
-            CommandLine.testOnly = 1;
-            SwitchFlags.flagV = 0;
-            extractMembers();
-            break;
-        case 'P':
-            if (SwitchFlags.flagV) {
-                viewArchive();
-            } else {
-                FileState.memberStream = &platform::Stream::standardOutput();
-                extractMembers();
-            }
-            break;
-        case 'V':
-            SwitchFlags.flagX = 1;
-            listArchive();
-            break;
-        case 'L': listArchive(); break;
-        case 'S': makeSelfExtractor(); break;
-    }
+    const CommandEntry& command = currentCommand();
+    command.adjustment.apply();
+    command.operation();
     printError("\n");
 }
 
@@ -82,5 +52,5 @@ void runArchives() {
             dispatchCommand();
         } while (search.findNext());
     }
-    if (CommandLine.commandLetter != 'L' && CommandLine.commandLetter != 'V') reportUnmatched();
+    if (currentCommand().reportsUnmatched) reportUnmatched();
 }

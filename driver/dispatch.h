@@ -1,4 +1,4 @@
-// The command table and the run over the archives named on the command line.
+// The run of the command over the archives named on the command line.
 #pragma once
 
 // Runs the command's operation on CommandLine.archiveName, then one line end on the error stream.
