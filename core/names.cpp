@@ -150,24 +150,74 @@ int driveOfPath(std::string_view path) {
 
 namespace {
 
-// Host names that DOS could not reach (no CP866 form, or the DOS name of an earlier entry)
-// are reported once per directory and run.
-void reportLeftOut(const std::string& directory, const std::vector<std::string>& leftOut) {
-    static std::set<std::string> reported;
-    if (leftOut.empty() || !reported.insert(directory).second) return;
-    platform::Stream& out = platform::Stream::standardOutput();
-    for (const std::string& hostName : leftOut) {
-        out.writeText("Пропущено имя, недоступное для DOS : '"_cp866);
-        out.write(hostName.data(), hostName.size());  // already in the host's charset
-        out.writeText("'\n");
-    }
+// The notices of files left out, one per SkipReason in its order: the one place of these texts.
+const char* const skipNotices[] = {
+    "Пропущено, имя без формы в кодовой странице 866"_cp866,
+    "Пропущено, в имени есть \\ или двоеточие"_cp866,
+    "Пропущено, имя отличается от другого только регистром"_cp866,
+    "Пропущено, имя в архиве длиннее 76 байт"_cp866,
+    "Пропущено, файл от 4 Гбайт"_cp866,
+};
+
+}  // namespace
+
+void reportSkipped(SkipReason reason, std::string_view hostPath) {
+    // A file is met again through every pattern that matches it: it is reported once.
+    static std::set<std::string, std::less<>> reported;
+    if (!reported.emplace(hostPath).second) return;
+    const std::string notice = std::string(skipNotices[static_cast<int>(reason)]) + " : '";
+    platform::writeErrorHostText(platform::toHostText(notice) + std::string(hostPath) + "'\n");
+    CommandLine.exitStatus = 1;
 }
+
+namespace {
 
 bool attributesWanted(uint16_t attributes, uint16_t mask) {
     using namespace platform;
     for (const uint16_t onlyWhenAsked : {attrHidden, attrSystem, attrDirectory})
         if ((attributes & onlyWhenAsked) && !(mask & onlyWhenAsked)) return false;
     return (attributes & attrVolumeLabel) == 0;
+}
+
+SkipReason skipReasonOf(platform::LeftOutReason reason) {
+    switch (reason) {
+    case platform::LeftOutReason::noCp866Form: return SkipReason::noCp866Form;
+    case platform::LeftOutReason::separatorInName: return SkipReason::separatorInName;
+    case platform::LeftOutReason::sameDosName: break;
+    }
+    return SkipReason::caseClash;
+}
+
+// The name a left-out host name is matched against a pattern by: its CP866 form upper-cased,
+// where what DOS cannot spell ("\" and ":", and in a name without a CP866 form every byte
+// past ASCII) stands as "?", which only a wildcard of the pattern matches.
+std::string matchingName(std::string_view hostName) {
+    const auto dosName = platform::fromHostText(hostName);
+    std::string name = dosName ? *dosName : std::string(hostName);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (!dosName && b >= 0x80)
+            name[i] = '?';
+        else if (dosName && isLeadByte(b))
+            ++i;
+        else if (b == '\\' || b == ':')
+            name[i] = '?';
+    }
+    return upcaseName(name);
+}
+
+// Reports the host names of the directory that DOS cannot reach and that the search for the
+// pattern by the mask would have returned.
+void reportLeftOut(const std::string& directory, const std::vector<platform::LeftOutName>& leftOut,
+                   const char* pattern, uint16_t mask) {
+    for (const platform::LeftOutName& left : leftOut) {
+        if (!attributesWanted(left.attributes, mask)) continue;
+        std::string name = matchingName(left.hostName);
+        char form[12];
+        splitPattern(name, form);
+        if (matchPattern(pattern, form))
+            reportSkipped(skipReasonOf(left.reason), platform::hostPath(directory) + left.hostName);
+    }
 }
 
 }  // namespace
@@ -180,7 +230,7 @@ bool DirectorySearch::findFirst(std::string_view path, uint16_t attributeMask) {
     splitPattern(directory, pattern);
     platform::DirListing listing;
     if (platform::listDirectory(directory, listing) != platform::Status::ok) return false;
-    reportLeftOut(directory, listing.leftOut);
+    reportLeftOut(directory, listing.leftOut, pattern, attributeMask);
     for (platform::DirEntry& found : listing.entries) {
         if (!attributesWanted(found.attributes, attributeMask)) continue;
         std::string name = found.name;

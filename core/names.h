@@ -36,6 +36,12 @@ void setAttributes(std::string_view path, uint16_t attributes);
 char getSwitchCharacter();
 int driveOfPath(std::string_view path);
 
+// Why a host file is left out of a, u, m or f: a limit of DOS or of the archive format.
+enum class SkipReason { noCp866Form, separatorInName, caseClash, nameTooLong, fileTooLarge };
+// One notice on the error stream naming the whole host path (host charset) and the reason,
+// once per path and run; the run goes on and ends with exit code 1.
+void reportSkipped(SkipReason reason, std::string_view hostPath);
+
 // One entry found by the DOS directory search.
 struct FoundEntry {
     std::string name;  // upper-cased CP866 DOS name
@@ -47,7 +53,8 @@ struct FoundEntry {
 
 // find first / find next: the entries of the path's directory whose names match its name
 // part as 8.3 patterns, by the attribute mask (hidden and system only when asked for,
-// directories with 0x10, volume labels never), upper-cased and sorted by byte value.
+// directories with 0x10, volume labels never), upper-cased and sorted by byte value. Host
+// names that DOS cannot reach but that the search would have returned are reported skipped.
 class DirectorySearch {
 public:
     // False when nothing matches.

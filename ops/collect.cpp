@@ -6,13 +6,10 @@
 #include "core/messages.h"
 #include "core/names.h"
 #include "core/records.h"
-#include "platform/codepage.h"
+#include "platform/directory.h"
 #include "platform/file.h"
 
 CollectionRecord Collection;
-
-const char* const textNameTooLong = "Имя длиннее 76 знаков не помещается в заголовок"_cp866;
-const char* const textFileTooLarge = "Файл от 4 Гбайт не может быть в архиве"_cp866;
 
 bool isTemporaryOfUpdate(std::string_view name) {
     return name.find("ZORVA.)1(") != std::string_view::npos || name.find("ZORVA.)2(") != std::string_view::npos;
@@ -23,10 +20,6 @@ namespace {
 // The longest search path, in place of DOS's 80 characters: the host's PATH_MAX less the
 // terminator. A descent or a starting path beyond it is FatalError 10.
 constexpr std::size_t longestSearchPath = 4095;
-// The longest stored name a member header with a CRC field can hold.
-constexpr std::size_t longestStoredName = 76;
-// Member sizes are 32-bit: a file of this size or more cannot be a member.
-constexpr uint64_t memberSizeLimit = uint64_t{1} << 32;
 
 uint16_t attributeMask = 0;
 
@@ -56,8 +49,7 @@ int compareCollected(std::string_view bareA, std::string_view bareB, std::string
     return compareNames(storedA, storedB);
 }
 
-void insertCollected(const std::string& directoryPath, std::size_t storedStart, std::string_view name,
-                     uint64_t size) {
+void insertCollected(const std::string& directoryPath, std::size_t storedStart, std::string_view name) {
     if (isTemporaryOfUpdate(name)) return;
     CollectedFile file;
     file.path = directoryPath + std::string(name);
@@ -74,10 +66,6 @@ void insertCollected(const std::string& directoryPath, std::size_t storedStart, 
         if (compareNames(at->fullPath(), file.fullPath()) != 0) fatalError(errSameNameOtherPath, file.storedName());
         return;  // the same file, found through another pattern
     }
-    // What a header cannot hold is refused now, before any member is written.
-    if (file.storedName().size() > longestStoredName)
-        fatalMessage(textNameTooLong, file.storedName());
-    if (size >= memberSizeLimit) fatalMessage(textFileTooLarge, file.fullPath());
     const bool first = files.capacity() == 0;
     try {
         files.insert(at, std::move(file));
@@ -94,7 +82,7 @@ uint32_t searchFlat(std::string& path, std::size_t storedStart) {
     cutToDirectory(path);
     for (bool more = found; more; more = search.findNext()) {
         ++count;
-        insertCollected(path, storedStart, search.entry().name, search.entry().size);
+        insertCollected(path, storedStart, search.entry().name);
     }
     return count;
 }
@@ -111,7 +99,9 @@ uint32_t searchTree(std::string& path, std::size_t storedStart, const char* patt
     for (bool more = found; more; more = search.findNext()) {
         const FoundEntry& entry = search.entry();
         if (entry.attributes & platform::attrDirectory) {
-            if (entry.name.empty() || entry.name[0] == '.') continue;
+            // A host directory whose name begins with "." comes only with switch a (it is
+            // hidden); "." and ".." are this directory and its parent.
+            if (entry.name == "." || entry.name == "..") continue;
             const DirectoryId id{entry.device, entry.inode};
             if (std::find(openDirectories.begin(), openDirectories.end(), id) != openDirectories.end()) continue;
             path += entry.name;
@@ -123,14 +113,14 @@ uint32_t searchTree(std::string& path, std::size_t storedStart, const char* patt
             path.resize(here);
         } else if (SwitchFlags.flagR == 2) {
             ++count;
-            insertCollected(path, storedStart, entry.name, entry.size);
+            insertCollected(path, storedStart, entry.name);
         } else {
             std::string name = entry.name;
             char form[12];
             splitPattern(name, form);
             if (pattern && matchPattern(pattern, form)) {
                 ++count;
-                insertCollected(path, storedStart, entry.name, entry.size);
+                insertCollected(path, storedStart, entry.name);
             }
         }
     }

@@ -14,6 +14,7 @@ struct CollectedFile {
     std::string path;
     std::size_t nameOffset = 0;
     std::size_t storedOffset = 0;
+    bool leftOut = false;  // set by the update when the header cannot hold the file
 
     std::string_view fullPath() const { return path; }
     std::string_view storedName() const { return std::string_view(path).substr(storedOffset); }
@@ -30,10 +31,6 @@ extern CollectionRecord Collection;
 
 // The update's own backup and temporary archive, never taken as files to add.
 bool isTemporaryOfUpdate(std::string_view name);
-// What a member header cannot hold, refused before anything is written: a stored name of
-// more than 76 bytes, a file of 4 GiB or more.
-extern const char* const textNameTooLong;
-extern const char* const textFileTooLarge;
 
 // Fills Collection from every pattern of the PatternTable and sets each pattern's match count.
 void collectFiles();
@@ -52,5 +49,4 @@ uint32_t searchFlat(std::string& path, std::size_t storedStart);
 uint32_t searchTree(std::string& path, std::size_t storedStart, const char* pattern);
 // Adds one found file under directoryPath, unless it is a temporary file of an update or is
 // already in the list; two different files for one stored name are a fatal error.
-void insertCollected(const std::string& directoryPath, std::size_t storedStart, std::string_view name,
-                     uint64_t size);
+void insertCollected(const std::string& directoryPath, std::size_t storedStart, std::string_view name);

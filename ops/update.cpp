@@ -14,6 +14,7 @@
 #include "platform/calls.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
+#include "platform/path.h"
 
 namespace {
 
@@ -22,13 +23,18 @@ platform::Stream memberFile;  // the file being added
 // Member sizes are 32-bit: a file of 4 GiB or more cannot be a member.
 constexpr int64_t memberSizeLimit = int64_t{1} << 32;
 
-// What a member header cannot hold is refused before the file is written anywhere.
-void refuseUnstorable(std::string_view path, std::string_view storedName) {
-    if (storedName.size() > maxStoredNameLength)
-        fatalMessage(textNameTooLong, storedName);
-    const int64_t size = memberFile.size();
-    if (size < 0) fatalError(errCannotRead, path);
-    if (size >= memberSizeLimit) fatalMessage(textFileTooLarge, path);
+// Whether the open file can be a member under the stored name. What a member header cannot
+// hold is left out with a notice, before the file is written anywhere, and the run goes on.
+bool storable(std::string_view path, std::string_view storedName) {
+    SkipReason reason = SkipReason::nameTooLong;
+    if (storedName.size() <= maxStoredNameLength) {
+        const int64_t size = memberFile.size();
+        if (size < 0) fatalError(errCannotRead, path);
+        if (size < memberSizeLimit) return true;
+        reason = SkipReason::fileTooLarge;
+    }
+    reportSkipped(reason, platform::hostPath(path));
+    return false;
 }
 
 // a, u and m: opens an existing archive for the update; true when there is one. When there
@@ -61,14 +67,19 @@ bool probeArchive() {
 
 }  // namespace
 
-void openCollected(const CollectedFile& file) {
+bool openCollected(CollectedFile& file) {
     const std::string path(file.fullPath());
     const uint16_t attributes = getAttributes(path);
     FileState.readingName = path;
     openOrDie(path, platform::OpenMode::read, errCannotRead, memberFile);
     FileState.memberStream = &memberFile;
-    refuseUnstorable(path, file.storedName());
+    if (!storable(path, file.storedName())) {
+        memberFile.close();
+        file.leftOut = true;
+        return false;
+    }
     initHeader(file.storedName(), attributes, newHeader);
+    return true;
 }
 
 void freezeFile(std::string_view path) {
@@ -95,12 +106,16 @@ void freezeFile(std::string_view path) {
 
 uint32_t mergeMembers() {
     uint32_t count = 0;
-    const std::vector<CollectedFile>& files = Collection.files;
+    std::vector<CollectedFile>& files = Collection.files;
     std::size_t nextFile = 0;
     const CollectedFile* entry = nullptr;
+    // The next collected file that can be a member, opened; none at the end of the list.
     auto takeNextFile = [&] {
-        entry = nextFile < files.size() ? &files[nextFile++] : nullptr;
-        if (entry) openCollected(*entry);
+        entry = nullptr;
+        while (!entry && nextFile < files.size()) {
+            CollectedFile& file = files[nextFile++];
+            if (openCollected(file)) entry = &file;
+        }
     };
 
     bool haveMember = readOldMember();
@@ -169,7 +184,7 @@ void freshenArchive() {
             const uint16_t attributes = getAttributes(path);
             initHeader(memberName, attributes, newHeader);
             replace = SwitchFlags.flagC || memberTime(oldHeader) < memberTime(newHeader);
-            if (replace) refuseUnstorable(path, memberName);
+            if (replace) replace = storable(path, memberName);
         }
         if (replace) {
             freezeFile(path);
@@ -184,5 +199,6 @@ void freshenArchive() {
 }
 
 void deleteMovedFiles() {
-    for (const CollectedFile& file : Collection.files) platform::deleteFile(file.fullPath());
+    for (const CollectedFile& file : Collection.files)
+        if (!file.leftOut) platform::deleteFile(file.fullPath());
 }

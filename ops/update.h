@@ -14,9 +14,10 @@ void freshenArchive();
 // The ordered merge of the collected files with the old members; returns the number of
 // files frozen into the new archive.
 uint32_t mergeMembers();
-// Opens the file as FileState.memberStream and builds its header in newHeader.
-void openCollected(const CollectedFile& file);
+// Opens the file as FileState.memberStream and builds its header in newHeader. A file that
+// the header cannot hold is reported, closed and marked left out: false.
+bool openCollected(CollectedFile& file);
 // Writes the open file into the temporary archive as a new member, using newHeader.
 void freezeFile(std::string_view path);
-// Command m, after the commit: removes every collected file.
+// Command m, after the commit: removes every collected file that was not left out.
 void deleteMovedFiles();

@@ -15,7 +15,7 @@
 namespace platform {
 namespace {
 
-void writeAll(int fd, const std::string& bytes) {
+void writeAll(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -29,6 +29,11 @@ void writeAll(int fd, const std::string& bytes) {
 void writeErrorText(std::string_view cp866) {
     enterCall();
     writeAll(STDERR_FILENO, toHostText(cp866));
+}
+
+void writeErrorHostText(std::string_view hostText) {
+    enterCall();
+    writeAll(STDERR_FILENO, hostText);
 }
 
 void writeErrorByte(char cp866) { writeErrorText(std::string_view(&cp866, 1)); }

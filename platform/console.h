@@ -11,6 +11,9 @@ namespace platform {
 
 // Writes the program's CP866 text to the error stream at once (unbuffered).
 void writeErrorText(std::string_view cp866);
+// Writes text already in the host's charset (a host path among the program's texts) to the
+// error stream as it stands.
+void writeErrorHostText(std::string_view hostText);
 // One byte straight to the error handle (a progress mark), converted like any text.
 void writeErrorByte(char cp866);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "platform/calls.h"
@@ -23,6 +24,19 @@ std::string dosUpper(std::string_view name) {
             out[i] = static_cast<char>(b - 32);
     }
     return out;
+}
+
+// A "\" or ":" that DOS would read as a separator or a drive (not the second byte of a
+// two-byte character): such a name is no name of one entry.
+bool holdsSeparator(std::string_view name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (isLeadByteOfName(b))
+            ++i;
+        else if (b == '\\' || b == ':')
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -46,25 +60,29 @@ Status listDirectory(std::string_view dosDirectory, DirListing& listing) {
         if (::stat((host + hostName).c_str(), &info) != 0) continue;
         const bool isDirectory = S_ISDIR(info.st_mode);
         if (!isDirectory && !S_ISREG(info.st_mode)) continue;  // DOS knows no FIFOs, devices or sockets
-        const auto dosName = fromHostText(hostName);
-        if (!dosName) {
-            listing.leftOut.push_back(hostName);
-            continue;
-        }
-        const std::string upper = dosUpper(*dosName);
-        if (!seenDosNames.insert(upper).second) {
-            listing.leftOut.push_back(hostName);
-            continue;
-        }
         DirEntry entry;
-        entry.name = *dosName;
         if (isDirectory) {
             entry.attributes = attrDirectory;
         } else {
             entry.attributes = attrArchive;
             if ((info.st_mode & S_IWUSR) == 0) entry.attributes |= attrReadOnly;
-            if (hostName[0] == '.') entry.attributes |= attrHidden;
         }
+        // A name that begins with "." is hidden on the host, a directory too; "." and ".."
+        // are the DOS search's own entries.
+        if (hostName[0] == '.' && hostName != "." && hostName != "..") entry.attributes |= attrHidden;
+        const auto dosName = fromHostText(hostName);
+        std::optional<LeftOutReason> leftOut;
+        if (!dosName)
+            leftOut = LeftOutReason::noCp866Form;
+        else if (holdsSeparator(*dosName))
+            leftOut = LeftOutReason::separatorInName;
+        else if (!seenDosNames.insert(dosUpper(*dosName)).second)
+            leftOut = LeftOutReason::sameDosName;
+        if (leftOut) {
+            listing.leftOut.push_back({hostName, entry.attributes, *leftOut});
+            continue;
+        }
+        entry.name = *dosName;
         entry.stamp = dosStampOf(info.st_mtime);
         entry.size = static_cast<uint64_t>(info.st_size);
         entry.device = info.st_dev;

@@ -12,17 +12,26 @@ namespace platform {
 
 struct DirEntry {
     std::string name;     // CP866 bytes, spelled as on the host
-    uint16_t attributes;  // attrDirectory, or attrArchive with attrReadOnly / attrHidden
+    uint16_t attributes;  // attrDirectory or attrArchive, with attrReadOnly / attrHidden
     DosStamp stamp;
     uint64_t size;
     uint64_t device;  // device and inode tell a directory already on a path
     uint64_t inode;
 };
 
+// A host name that DOS cannot reach, and why.
+enum class LeftOutReason { noCp866Form, separatorInName, sameDosName };
+struct LeftOutName {
+    std::string hostName;
+    uint16_t attributes;  // as a DirEntry's would be
+    LeftOutReason reason;
+};
+
 struct DirListing {
     std::vector<DirEntry> entries;  // regular files and directories, "." and ".." included
-    // Host names left out: no CP866 form, or the same DOS name as an earlier entry.
-    std::vector<std::string> leftOut;
+    // Host names left out: no CP866 form, a "\" or ":" in the name (DOS would read a path), or
+    // the same DOS name as an earlier entry.
+    std::vector<LeftOutName> leftOut;
 };
 
 // Lists the directory named by a DOS-form path ("" is the current directory).

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -163,15 +165,63 @@ TEST_F(Collect, ADescentNeverReentersADirectoryOnItsOwnPath) {
     EXPECT_EQ(listed(), "TOP\\F.C");
 }
 
+TEST_F(Collect, AStoredNameLongerThanAHeaderHoldsIsCollected) {
+    const std::string longName(77, 'N');  // the update leaves it out when it opens the file
+    writeHostFile(longName, "n");
+    setPatterns({"N*"});
+    collectFiles();
+    EXPECT_EQ(listed(), longName);
+}
+
 using CollectDeathTest = Collect;
+
+// Each row runs in a child process of its own: a host path is reported once per run.
+TEST_F(CollectDeathTest, NamesDosCannotReachAreLeftOutWithOneNoticeEach) {
+    writeHostFile("KEEP.C", "k");
+    writeHostFile("CASE.C", "upper");
+    writeHostFile("case.c", "lower");
+    writeHostFile("a:b.c", "x");
+    writeHostFile("back\\x.c", "x");
+    ASSERT_EQ(::mkdir("d:ir", 0755), 0);
+    ASSERT_EQ(::mkdir(".git", 0755), 0);
+    writeHostFile(".git/x:y.c", "x");
+    writeHostFile(".git/IN.C", "x");
+    auto notice = [](const char* reason, const char* hostPath) { return reason + std::string(" : '") + hostPath + "'\n"; };
+    const char* const separator = "Пропущено, в имени есть \\ или двоеточие"_cp866;
+    const char* const clash = "Пропущено, имя отличается от другого только регистром"_cp866;
+    const std::string rootNotices = notice(separator, "a:b.c") + notice(separator, "back\\x.c") + notice(clash, "case.c");
+    struct Row {
+        const char* description;
+        std::vector<std::string> words;
+        Switches switches;
+        std::string notices;  // the error stream, then the list in brackets
+    } rows[] = {
+        {"nothing reported that the pattern leaves out", {"K*.C"}, {}, "[KEEP.C]"},
+        {"once, though two patterns match", {"*.C", "*.*"}, {}, rootNotices + "[CASE.C KEEP.C]"},
+        {"a name DOS cannot spell matches only by wildcards", {"B*.C"}, {}, notice(separator, "back\\x.c") + "[]"},
+        {"a directory only when directories are searched", {"*.*"}, {1, 1},
+         rootNotices + notice(separator, "d:ir") + "[CASE.C KEEP.C]"},
+        {"a hidden directory is searched with switch a", {"*.*"}, {1, 1, 1},
+         rootNotices + notice(separator, "d:ir") + notice(separator, ".git/x:y.c") + "[CASE.C .GIT\\IN.C KEEP.C]"},
+    };
+    for (const Row& row : rows) {
+        setPatterns(row.words, row.switches);
+        EXPECT_EXIT(
+            {
+                collectFiles();
+                std::fprintf(stderr, "[%s]", listed().c_str());
+                std::exit(CommandLine.exitStatus);
+            },
+            testing::ExitedWithCode(row.notices.front() == '[' ? 0 : 1), testing::StrEq(row.notices))
+            << row.description;
+    }
+}
 
 TEST_F(CollectDeathTest, CollectionsThatStopTheCommand) {
     ASSERT_EQ(::mkdir("ONE", 0755), 0);
     ASSERT_EQ(::mkdir("TWO", 0755), 0);
     writeHostFile("ONE/X.C", "1");
     writeHostFile("TWO/X.C", "2");
-    const std::string longName(77, 'N');
-    writeHostFile(longName, "n");
     struct Row {
         const char* description;
         std::vector<std::string> words;
@@ -179,8 +229,6 @@ TEST_F(CollectDeathTest, CollectionsThatStopTheCommand) {
         std::string message;
     } rows[] = {
         {"two files for one stored name", {"X.C"}, {1, 0}, std::string(FatalError[errSameNameOtherPath]) + " : 'X.C'"},
-        {"a stored name the header cannot hold", {"N*"}, {},
-         std::string("Имя длиннее 76 знаков не помещается в заголовок"_cp866) + " : '" + longName + "'"},
     };
     for (const Row& row : rows) {
         setPatterns(row.words, row.switches);

@@ -26,6 +26,13 @@ std::map<std::string, uint16_t> attributesByName(const DirListing& listing) {
     return names;
 }
 
+// The left-out host names, each with its attributes and why it is left out.
+std::map<std::string, std::pair<uint16_t, platform::LeftOutReason>> leftOutByName(const DirListing& listing) {
+    std::map<std::string, std::pair<uint16_t, platform::LeftOutReason>> names;
+    for (const platform::LeftOutName& left : listing.leftOut) names[left.hostName] = {left.attributes, left.reason};
+    return names;
+}
+
 class ListDirectoryTest : public testsupport::InTempDir {};
 
 TEST_F(ListDirectoryTest, RegularFilesAndDirectoriesWithTheirAttributes) {
@@ -83,7 +90,32 @@ TEST_F(ListDirectoryTest, TheSecondOfTwoNamesForOneDosNameIsLeftOut) {
         {".", 0x10}, {"..", 0x10}, {"A.C", 0x20}, {"README", 0x20},
     };
     EXPECT_EQ(attributesByName(listing), expected) << "the first in byte order stays";
-    EXPECT_EQ(listing.leftOut, (std::vector<std::string>{"Readme", "a.c", "readme"}));
+    using platform::LeftOutReason;
+    EXPECT_EQ(listing.leftOut.size(), 3u);
+    EXPECT_EQ(leftOutByName(listing), (std::map<std::string, std::pair<uint16_t, LeftOutReason>>{
+                                          {"Readme", {0x20, LeftOutReason::sameDosName}},
+                                          {"a.c", {0x20, LeftOutReason::sameDosName}},
+                                          {"readme", {0x20, LeftOutReason::sameDosName}},
+                                      }));
+}
+
+TEST_F(ListDirectoryTest, NamesHoldingASeparatorAreLeftOutAndDotDirectoriesAreHidden) {
+    ASSERT_EQ(::mkdir(".git", 0755), 0);
+    ASSERT_EQ(::mkdir("a:dir", 0755), 0);
+    writeHostFile("back\\slash", "x");
+    writeHostFile("\x94\\x", "x");  // the backslash is the second byte of a two-byte character
+
+    DirListing listing;
+    ASSERT_EQ(platform::listDirectory("", listing), Status::ok);
+    const std::map<std::string, uint16_t> expected = {
+        {".", 0x10}, {"..", 0x10}, {".git", 0x12}, {"\x94\\x", 0x20},
+    };
+    EXPECT_EQ(attributesByName(listing), expected);
+    using platform::LeftOutReason;
+    EXPECT_EQ(leftOutByName(listing), (std::map<std::string, std::pair<uint16_t, LeftOutReason>>{
+                                          {"a:dir", {0x10, LeftOutReason::separatorInName}},
+                                          {"back\\slash", {0x20, LeftOutReason::separatorInName}},
+                                      }));
 }
 
 TEST_F(ListDirectoryTest, ADosFormPathNamesTheDirectory) {
@@ -100,7 +132,7 @@ TEST_F(ListDirectoryTest, ADosFormPathNamesTheDirectory) {
 
 TEST_F(ListDirectoryTest, AMissingDirectoryIsNotFound) {
     DirListing listing;
-    listing.leftOut.push_back("stale");
+    listing.leftOut.push_back({"stale", 0x20, platform::LeftOutReason::sameDosName});
     EXPECT_EQ(platform::listDirectory("NONE\\", listing), Status::notFound);
     EXPECT_TRUE(listing.entries.empty());
     EXPECT_TRUE(listing.leftOut.empty());

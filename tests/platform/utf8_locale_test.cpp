@@ -84,7 +84,12 @@ TEST_F(Utf8LocaleTest, ListingGivesCp866NamesAndLeavesOutNamesWithoutAForm) {
     };
     EXPECT_EQ(names, expected);
     std::map<std::string, int> leftOut;
-    for (const std::string& name : listing.leftOut) ++leftOut[name];
+    for (const platform::LeftOutName& name : listing.leftOut) {
+        ++leftOut[name.hostName];
+        EXPECT_EQ(name.reason, name.hostName == "a.c" ? platform::LeftOutReason::sameDosName
+                                                      : platform::LeftOutReason::noCp866Form)
+            << name.hostName;
+    }
     EXPECT_EQ(leftOut, (std::map<std::string, int>{{"a.c", 1}, {"bad\xFF", 1}, {"日本.txt", 1}}))
         << "left out by their host names";
 }

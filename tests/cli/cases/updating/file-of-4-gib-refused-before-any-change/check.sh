@@ -1,4 +1,0 @@
-cmp ARC.ZRV keep/before && test "$(ls)" = "A.TXT
-ARC.ZRV
-BIG.BIN
-keep"
