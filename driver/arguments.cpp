@@ -5,7 +5,6 @@
 #include "driver/commands.h"
 #include "driver/switches.h"
 #include "platform/codepage.h"
-#include "platform/console.h"
 
 namespace {
 
@@ -73,7 +72,7 @@ void applyExtensionRule() {
         upcaseName(extension);
         if (compareNames(extension, ".ZRV") != 0 && SwitchFlags.flagM == 0 && CommandLine.updatingCommand) {
             printError(textf(FatalError[textExtensionQuestion], name.c_str()));
-            if (askYesNo() == 'N') platform::exitProcess(1);
+            if (askYesNo() == 'N') exitProgram(1);
         }
     }
     if (name.size() > longestName) fatalError(errLongName, name);

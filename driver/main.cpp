@@ -5,6 +5,7 @@
 
 #include "driver/arguments.h"
 #include "driver/dispatch.h"
+#include "driver/gnu_options.h"
 #include "core/messages.h"
 #include "core/names.h"
 #include "driver/switches.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     CommandLine.savedBreakState = platform::breakChecking();
     platform::setBreakChecking(true);
     std::atexit(exitHook);
+    takeGnuOptions(argc, argv);
 
     printError("\nZorva  version 1.14  Высокоэффективная программа-архиватор\n"_cp866);
     printOutput("\n");

@@ -10,7 +10,6 @@
 #include "core/messages.h"
 #include "driver/commands.h"
 #include "platform/codepage.h"
-#include "platform/console.h"
 
 namespace {
 
@@ -74,5 +73,5 @@ std::string commandLines() {
 
 void showUsage() {
     printOutput(screenHead + commandLines() + screenTail);
-    platform::exitProcess(0);
+    exitProgram(0);
 }
