@@ -57,8 +57,9 @@ private:
     int count_ = 0;
 };
 
-// Reads EngineIo.input, without CRC or ticks. The word holds count valid bits left-aligned.
-// Its two refills decide what a read past the end of the file sees: 0xFF bytes when the word
+// Reads a byte source without CRC or ticks: EngineIo.input, or the PackedInput of the member
+// being melted (any type whose getByte gives -1 past the end). The word holds count valid bits
+// left-aligned. Its two refills decide what a read past the end sees: 0xFF bytes when the word
 // was empty (refill16), 0x00 bytes when it is topped up (refill8). Damaged members therefore
 // decode the same way every time, and the CRC check reports them.
 class BitReader {
@@ -70,7 +71,8 @@ public:
 
     // The next bit of a Huffman code. An emptied word is refilled at once, even after the
     // last bit of a symbol.
-    int readSymbolBit(platform::Stream& in) {
+    template <class Source>
+    int readSymbolBit(Source& in) {
         startSymbol(in);
         return takeSymbolBit(in);
     }
@@ -78,10 +80,12 @@ public:
     // readSymbolBit in two steps for a decoder's walk: startSymbol before a symbol's first bit,
     // takeSymbolBit for each of its bits. Only a readBits can leave the word empty; between
     // the bits of one symbol it never is, as an emptied word is refilled at once.
-    void startSymbol(platform::Stream& in) {
+    template <class Source>
+    void startSymbol(Source& in) {
         if (count_ == 0) refill16(in);
     }
-    int takeSymbolBit(platform::Stream& in) {  // count_ > 0 (not asserted: the hottest step)
+    template <class Source>
+    int takeSymbolBit(Source& in) {  // count_ > 0 (not asserted: the hottest step)
         const int bit = word_ >> 15;
         word_ = static_cast<uint16_t>(word_ << 1);
         if (--count_ == 0) refill16(in);
@@ -89,7 +93,8 @@ public:
     }
 
     // The next n bits (1 <= n <= 8) as a number, the first bit most significant.
-    int readBits(platform::Stream& in, int n) {
+    template <class Source>
+    int readBits(Source& in, int n) {
         assert(n >= 1 && n <= 8);
         if (count_ <= 8) refill8(in);
         const int value = word_ >> (16 - n);
@@ -104,13 +109,15 @@ public:
     int validBits() const { return count_; }
 
 private:
-    void refill16(platform::Stream& in) {
+    template <class Source>
+    void refill16(Source& in) {
         const int high = in.getByte();
         const int low = in.getByte();
         word_ = static_cast<uint16_t>(((high < 0 ? 0xFF : high) << 8) | (low < 0 ? 0xFF : low));
         count_ = 16;
     }
-    void refill8(platform::Stream& in) {
+    template <class Source>
+    void refill8(Source& in) {
         const int b = in.getByte();
         word_ = static_cast<uint16_t>(word_ | ((b < 0 ? 0 : b) << (8 - count_)));
         count_ += 8;

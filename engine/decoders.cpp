@@ -1,11 +1,13 @@
 #include "engine/decoders.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/bit_io.h"
 #include "engine/engine_io.h"
 #include "engine/engine_io_internal.h"
 #include "engine/huffman.h"
+#include "engine/packed_input.h"
 
 // Zero at program start; the 59 bytes behind the window keep what the last frozen member
 // left (fillInitialWindow does not touch them).
@@ -88,11 +90,30 @@ inline void putLiteral(uint8_t b, unsigned& r, OutputCursor& out) {
     r = (r + 1) & windowMask;
 }
 
-// An "-lz5-" byte; past the end of the archive 0xFF.
-inline uint8_t readPackedByte(platform::Stream& in) {
+// An "-lz5-" byte; past the end of the member's packed bytes 0xFF.
+inline uint8_t readPackedByte(PackedInput& in) {
     const int b = in.getByte();
     return static_cast<uint8_t>(b < 0 ? 0xFF : b);
 }
+
+// A decoder stops before it produces an item that took any part of its code from beyond the
+// member's packed bytes: sound data never does, so it decodes in full, while damaged data
+// claiming a larger size than its bytes hold ends with them, not at that size.
+//
+// Melting reads ahead. The bit word holds at most 16 bits that no code has used yet: Refill-16
+// runs only on an empty word, Refill-8 only on one of 8 bits or fewer. The bytes taken are
+// (bits used + bits waiting) / 8, and a sound member of P bytes uses no bit beyond them, so it
+// takes up to P + 2: exactly that when its last code ends on a byte boundary and empties the
+// word, which Refill-16 then fills at once. Those two bytes are look-ahead and must not stop
+// it. The bits of bytes past the end are the last ones taken, so an item used some of them
+// exactly when they outnumber the bits still waiting in the word.
+inline bool usedBitsPastEnd(const BitReader& reader, const PackedInput& in) {
+    return 8 * in.pastEnd() > static_cast<uint32_t>(reader.validBits());
+}
+
+// "-lz5-" reads no byte before an item needs it (a flag byte only when an item follows it), so
+// a sound member takes exactly its packed bytes: any byte asked for beyond them is damage.
+inline bool readPastEnd(const PackedInput& in) { return in.pastEnd() > 0; }
 
 }  // namespace
 
@@ -114,7 +135,7 @@ void meltMember() {
     }
     resetHuffman();
     fillInitialWindow();
-    platform::Stream& in = *EngineIo.input;
+    PackedInput in(*EngineIo.input, EngineIo.packedLimit);
     BitReader reader = bitReader;
     OutputCursor out;
     int64_t remaining = EngineIo.remaining;
@@ -122,10 +143,12 @@ void meltMember() {
     do {
         const int sym = decodeSymbolFrom(reader, in);
         if (sym < 256) {
+            if (usedBitsPastEnd(reader, in)) break;
             putLiteral(static_cast<uint8_t>(sym), r, out);
             --remaining;
         } else {
             const unsigned distance = static_cast<unsigned>(decodePositionFrom(reader, in)) + 1;
+            if (usedBitsPastEnd(reader, in)) break;
             const int length = sym - MatchSymbolBase;
             remaining -= length;
             copyMatch((r - distance) & windowMask, r, length, out);
@@ -143,7 +166,7 @@ void unpackLz5Member() {
         return;
     }
     fillInitialWindow();
-    platform::Stream& in = *EngineIo.input;
+    PackedInput in(*EngineIo.input, EngineIo.packedLimit);
     OutputCursor out;
     int64_t remaining = EngineIo.remaining;
     unsigned r = Lz5Start;
@@ -154,10 +177,12 @@ void unpackLz5Member() {
         const bool literal = flags & 1;
         flags >>= 1;
         if (literal) {
+            if (readPastEnd(in)) break;
             putLiteral(a, r, out);
             --remaining;
         } else {
             const uint8_t b = readPackedByte(in);
+            if (readPastEnd(in)) break;
             const unsigned from = a | (b >> 4u) << 8;
             const int length = (b & 0x0F) + 3;
             remaining -= length;
@@ -167,4 +192,17 @@ void unpackLz5Member() {
     EngineIo.remaining = remaining;
     out.sync();
     finishOutput();
+}
+
+void copyStoredMember() {
+    platform::Stream& in = *EngineIo.input;
+    // No more than the packed bytes, and no more than the archive still holds: a member cut
+    // short is copied as far as it goes and left to the CRC check.
+    int64_t count = std::min<int64_t>(EngineIo.remaining, EngineIo.packedLimit);
+    const int64_t fileEnd = count > 0 ? in.size() : -1;
+    if (fileEnd >= 0) count = std::clamp<int64_t>(fileEnd - in.tell(), 0, count);
+    EngineIo.crcCopy = true;
+    copyWithCrc(in, *EngineIo.output, static_cast<uint32_t>(count));
+    EngineIo.crcCopy = false;
+    EngineIo.remaining -= count;
 }

@@ -12,6 +12,11 @@ inline constexpr int Lz5Start = 4078;     // 4096 - 18
 extern uint8_t SlidingWindow[WindowSize + 59];
 
 void fillInitialWindow();
-// Decode one member from EngineIo.input to the output path until EngineIo.remaining <= 0.
+// Decode one member from EngineIo.input to the output path until EngineIo.remaining <= 0, or
+// until its packed bytes (EngineIo.packedLimit, or up to the end of the file) are used up,
+// which leaves EngineIo.remaining above 0.
 void meltMember();       // "-zv1-"
 void unpackLz5Member();  // "-lz5-"
+// A stored member ("-zv0-", "-lz4-"): copyWithCrc of EngineIo.remaining bytes with the CRC,
+// cut to the packed bytes and to what the file holds; EngineIo.remaining keeps what is missing.
+void copyStoredMember();

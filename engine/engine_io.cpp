@@ -52,14 +52,20 @@ void crcBlock(const uint8_t* bytes, std::size_t count) {
     EngineIo.crc = crcUpdate(EngineIo.crc, bytes, count);
 }
 
-void resetInput() { InputBlock.pos = InputBlock.end = 0; }
+void resetInput() {
+    InputBlock.pos = InputBlock.end = 0;
+    InputBlock.ended = false;
+}
 
 int readInputByte() { return takeInputByte(); }
 
 int readInputByteSlow() {
     InputBlockRecord& in = InputBlock;
+    if (in.ended) return -1;
     const std::size_t n = EngineIo.input->read(in.bytes, blockSize);
     if (EngineIo.input->readFailed()) failRead();
+    // A stream reads short only where the file ended.
+    in.ended = n < blockSize;
     in.pos = in.end = 0;
     if (n == 0) return -1;
     crcBlock(in.bytes, n);

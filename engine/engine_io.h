@@ -11,6 +11,9 @@ struct EngineIoRecord {
     platform::Stream* input = nullptr;   // the file being frozen, or the archive at a member's data
     platform::Stream* output = nullptr;  // the new archive, or the target of extraction
     int64_t remaining = 0;               // decoders: bytes still to produce (may go below 0)
+    // Decoders: the member's packed bytes, beyond which nothing is read. The default leaves the
+    // end of the file as the only bound.
+    uint32_t packedLimit = UINT32_MAX;
     uint16_t crc = 0;                    // CRC-16 of the member's uncompressed data
     uint32_t packedSize = 0;             // bytes written by the bit writer for this member
     bool crcCopy = false;                // copyWithCrc works in 4096-byte chunks with CRC and ticks

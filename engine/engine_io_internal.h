@@ -10,11 +10,13 @@
 
 // The freeze encoder's input block: bytes[pos .. end) are still to come. takeInputByte is
 // readInputByte with its common case inline; readInputByteSlow refills the block (with the
-// CRC and the tick) or meets the end of input.
+// CRC and the tick) or meets the end of input. It remembers the end once a refill comes back
+// short: the encoder asks on for up to 60 bytes after it, and the file is not asked again.
 struct InputBlockRecord {
     uint8_t bytes[blockSize];
     uint32_t pos = 0;
     uint32_t end = 0;
+    bool ended = false;
 };
 extern InputBlockRecord InputBlock;
 

@@ -104,8 +104,10 @@ inline void updateModel(int sym) {
     } while (p != 0);
 }
 
-// Decoding with a caller's reader, so a decoder can keep the bit buffer in a local.
-inline int decodeSymbolFrom(BitReader& reader, platform::Stream& in) {
+// Decoding with a caller's reader and byte source, so a decoder can keep the bit buffer in a
+// local.
+template <class Source>
+inline int decodeSymbolFrom(BitReader& reader, Source& in) {
     const uint16_t* const child = AdaptiveHuffman.childNode;
     reader.startSymbol(in);
     // The root's children always sit at 624 and 625: the only nodes a parent above them can
@@ -118,7 +120,8 @@ inline int decodeSymbolFrom(BitReader& reader, platform::Stream& in) {
     return sym;
 }
 
-inline int decodePositionFrom(BitReader& reader, platform::Stream& in) {
+template <class Source>
+inline int decodePositionFrom(BitReader& reader, Source& in) {
     const int first = reader.readBits(in, 8);
     const int high = posHighOfByte[first];
     const int more = posLengthOfByte[first] - 2;  // 1..6 bits still belong to the low part

@@ -143,15 +143,12 @@ void decode(int method, platform::Stream& archive, platform::Stream& output) {
     EngineIo.input = &archive;
     EngineIo.output = &output;
     EngineIo.remaining = oldHeader.originalSize();
+    EngineIo.packedLimit = oldHeader.packedSize();
     EngineIo.crc = 0;
     switch (method) {
         case methodFrozen: meltMember(); break;
         case methodLz5: unpackLz5Member(); break;
-        default:
-            EngineIo.crcCopy = true;
-            copyWithCrc(archive, output, oldHeader.originalSize());
-            EngineIo.crcCopy = false;
-            break;
+        default: copyStoredMember(); break;
     }
 }
 
@@ -286,7 +283,10 @@ int extractMembers() {
             writeText(output, "\n");
         }
         closeProgress();
-        if (oldHeader.hasCrc() && oldHeader.crc() != EngineIo.crc) {
+        // A member whose packed bytes ran out before its size was reached is damaged, whatever
+        // its CRC says.
+        const bool cutShort = EngineIo.remaining > 0;
+        if (cutShort || (oldHeader.hasCrc() && oldHeader.crc() != EngineIo.crc)) {
             CommandLine.exitStatus = 1;
             printOutput("\aCRC err\n");
         } else if (!(printing && SwitchFlags.flagV == 0)) {

@@ -1,6 +1,6 @@
 // The decoders: the initial window, the "-zv1-" and "-lz5-" vectors, empty members, and damaged
 // or cut-off packed data, which must decode exactly as the plain decoder does (never crash) and
-// show up only in the CRC.
+// show up only in the CRC or in a size not reached.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -53,7 +53,6 @@ TEST_F(Decoders, KnownMembers) {
         {"lz5 one literal", Method::lz5, "01 41", 1, {0x41}},
         {"lz5 three literals and a match over them", Method::lz5, "07 61 62 63 EE F3", 9,
          hexBytes("61 62 63 61 62 63 61 62 63")},
-        {"lz5 cut off: flag and bytes read as 0xFF", Method::lz5, "", 5, Bytes(5, 0xFF)},
         {"lz5 empty member", Method::lz5, "", 0, {}},
         {"zv1 first match copies the space at 4035", Method::melt, "93 00 00", 10, Bytes(10, 0x20)},
         {"zv1 literal then a match at distance 1", Method::melt, "F6 C7 00 00", 6, Bytes(6, 0x61)},
@@ -108,7 +107,8 @@ TEST_F(Decoders, TestOnlyProducesTheCrcAndWritesNothing) {
 }
 
 // Damage of every kind decodes to the same bytes as the plain decoder gives: a match that runs
-// past the size is finished, the fill bits past the end are the same, and only the CRC tells.
+// past the size is finished, the fill bits past the end are the same, the decoding stops at the
+// same item when the data runs out, and only the CRC and the size not reached tell.
 TEST_F(Decoders, DamagedAndCutOffDataDecodeLikeThePlainDecoder) {
     const Bytes original = enginetest::textLike(20000, 21);
     reference::CoderState state;
@@ -144,7 +144,7 @@ TEST_F(Decoders, DamagedAndCutOffDataDecodeLikeThePlainDecoder) {
         const enginetest::DecodeResult result = decodeBytes(Method::melt, c.packed, c.size);
         EXPECT_EQ(result.output, expected) << c.what;
         EXPECT_LE(result.output.size(), c.size + 59u) << c.what;
-        EXPECT_GE(result.output.size(), c.size) << c.what;
+        if (result.output.size() < c.size) EXPECT_EQ(result.remaining, c.size - result.output.size()) << c.what;
         EXPECT_EQ(result.crc, reference::crc16(expected)) << c.what;
         if (c.size == original.size()) {
             EXPECT_NE(result.crc, frozen.crc) << c.what;
@@ -155,6 +155,7 @@ TEST_F(Decoders, DamagedAndCutOffDataDecodeLikeThePlainDecoder) {
         const enginetest::DecodeResult result = decodeBytes(Method::lz5, c.packed, c.size);
         EXPECT_EQ(result.output, expected) << "lz5 " << c.what;
         EXPECT_LE(result.output.size(), c.size + 17u) << c.what;
+        if (result.output.size() < c.size) EXPECT_EQ(result.remaining, c.size - result.output.size()) << c.what;
         EXPECT_EQ(result.crc, reference::crc16(expected)) << "lz5 " << c.what;
     }
 }

@@ -43,6 +43,7 @@ void EngineTest::SetUp() {
     ProgressMeter = ProgressMeterRecord{};
     ProgressMeter.nextMark = neverMark;
     OutputBlock = OutputBlockRecord{};
+    InputBlock = InputBlockRecord{};
     CommandLine.testOnly = 0;
     capturedMarks.clear();
     progressMarkWriter = captureMark;

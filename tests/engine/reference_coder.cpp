@@ -344,7 +344,10 @@ Bytes melt(const Bytes& packed, uint32_t originalSize) {
         while (p < T) p = model.child[p + reader.symbolBit()];
         const int sym = p - T;
         model.update(sym);
+        // Bits taken from the reader that no code has used yet wait in its word.
+        auto usedPastEnd = [&] { return reader.pos * 8 - reader.count > packed.size() * 8; };
         if (sym < 256) {
+            if (usedPastEnd()) break;
             out.push_back(static_cast<uint8_t>(sym));
             window[r] = static_cast<uint8_t>(sym);
             r = (r + 1) % N;
@@ -357,6 +360,7 @@ Bytes melt(const Bytes& packed, uint32_t originalSize) {
         const int more = positionLength(u) - 2;
         b = (b << more) + reader.bits(more);
         const int position = u * 64 + (b & 63);
+        if (usedPastEnd()) break;
         const int i = (r - position - 1 + N) % N;
         const int length = sym - 253;
         remaining -= length;
@@ -371,7 +375,7 @@ Bytes unpackLz5(const Bytes& packed, uint32_t originalSize) {
     uint8_t window[N];
     initialWindow(window);
     std::size_t pos = 0;
-    auto read = [&]() -> int { return pos < packed.size() ? packed[pos++] : 0xFF; };
+    auto read = [&]() -> int { return pos < packed.size() ? packed[pos++] : (++pos, 0xFF); };
     int64_t remaining = originalSize;
     int r = 4078;
     int flags = 0, item = 0;
@@ -381,6 +385,7 @@ Bytes unpackLz5(const Bytes& packed, uint32_t originalSize) {
         ++item;
         const int a = read();
         if (bit) {
+            if (pos > packed.size()) break;
             out.push_back(static_cast<uint8_t>(a));
             window[r] = static_cast<uint8_t>(a);
             r = (r + 1) % N;
@@ -388,6 +393,7 @@ Bytes unpackLz5(const Bytes& packed, uint32_t originalSize) {
             continue;
         }
         const int b = read();
+        if (pos > packed.size()) break;
         const int i = a + (b >> 4) * 256;
         const int length = (b & 0x0F) + 3;
         remaining -= length;

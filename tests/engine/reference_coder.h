@@ -82,7 +82,8 @@ struct Frozen {
 };
 Frozen freeze(CoderState& state, const Bytes& input);
 
-// Decodes with the bit reader's exact fill bytes past the end of packed.
+// Decodes with the bit reader's exact fill bytes past the end of packed, and stops before an
+// item that used any of them.
 Bytes melt(const Bytes& packed, uint32_t originalSize);
 Bytes unpackLz5(const Bytes& packed, uint32_t originalSize);
 

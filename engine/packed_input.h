@@ -1,0 +1,35 @@
+// The decoders' source: one member's packed bytes, read from the archive in blocks and never
+// past the member's end.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/engine_io.h"
+#include "platform/stream.h"
+
+// Gives the packed bytes in order, and -1 for every byte asked for beyond them, as a stream
+// does at the end of its file. The end is the member's packed size or the end of the file,
+// whichever comes first; once it is met the file is not asked again, so reading on past it
+// costs no system call. pastEnd() counts the bytes asked for beyond it, by which a decoder
+// sees that it has used its member up.
+class PackedInput {
+public:
+    PackedInput(platform::Stream& source, uint32_t packedSize) : source_(source), left_(packedSize) {}
+
+    int getByte() {
+        if (pos_ < end_) return bytes_[pos_++];
+        return refill();
+    }
+
+    uint32_t pastEnd() const { return pastEnd_; }
+
+private:
+    int refill();
+
+    platform::Stream& source_;
+    uint32_t left_;        // packed bytes not yet taken from the source
+    uint32_t pos_ = 0;     // bytes_[pos_ .. end_) are still to come
+    uint32_t end_ = 0;
+    uint32_t pastEnd_ = 0;
+    uint8_t bytes_[blockSize];
+};

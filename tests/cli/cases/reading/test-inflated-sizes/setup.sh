@@ -1,0 +1,1 @@
+python3 "$(dirname "$0")/../../../reading/inflated_sizes.py" make BIG.ZRV
