@@ -251,3 +251,11 @@ bool DirectorySearch::findNext() {
     ++current_;
     return true;
 }
+
+std::optional<FoundEntry> lookUpEntry(std::string_view path) {
+    platform::DirEntry found;
+    if (platform::findEntry(path, found) != platform::Status::ok) return std::nullopt;
+    std::string name = found.name;
+    upcaseName(name);
+    return FoundEntry{std::move(name), found.attributes, found.stamp, found.size, found.device, found.inode};
+}

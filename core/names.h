@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,3 +67,8 @@ private:
     std::vector<FoundEntry> entries_;
     std::size_t current_ = 0;
 };
+
+// The entry of exactly this path, as a search for any entry (mask 0x1F) finds it: the first
+// spelling of its name in byte order that is a regular file or directory. It does not list the
+// directory again, and reports no left-out names: it looks at one name, it collects nothing.
+std::optional<FoundEntry> lookUpEntry(std::string_view path);

@@ -13,6 +13,7 @@
 #include "platform/calls.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
+#include "platform/lookup_cache.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ std::vector<std::string> takeWords(int argc, char** argv) {
 int main(int argc, char** argv) {
     platform::setBreakHook(onCtrlBreak);
     platform::installBreakSignals();
+    platform::keepLookups(true);  // what is learnt of directories holds for the run
     CommandLine.savedBreakState = platform::breakChecking();
     platform::setBreakChecking(true);
     std::atexit(exitHook);

@@ -22,20 +22,6 @@ namespace {
 platform::Stream outputFile;  // command e: the member's file, under its temporary name
 platform::Stream nullFile;    // command t
 
-constexpr uint16_t anyEntry = 0x1F;  // read-only, hidden, system, volume label, directory
-
-// The entry of exactly this path, looked up with the DOS directory search.
-std::optional<FoundEntry> lookUp(const std::string& path) {
-    DirectorySearch search;
-    if (!search.findFirst(path, anyEntry)) return std::nullopt;
-    std::string name = path.substr(namePartStart(path));
-    upcaseName(name);
-    do {
-        if (search.entry().name == name) return search.entry();
-    } while (search.findNext());
-    return std::nullopt;
-}
-
 // The stored name as a relative path: "/" read as the separator it is on DOS, and leading
 // drive prefixes and separators dropped, so that it can only name a place below the target.
 std::string relativeName(std::string_view stored) {
@@ -162,7 +148,7 @@ bool prepareOutput(const std::string& path) {
     char answer = SwitchFlags.flagM ? 'Y' : 'N';
     for (std::size_t slash = findChar(path, '\\', start); slash != noPosition; slash = findChar(path, '\\', slash + 1)) {
         const std::string directory = path.substr(0, slash);
-        const std::optional<FoundEntry> found = lookUp(directory);
+        const std::optional<FoundEntry> found = lookUpEntry(directory);
         if (found) {
             if (!(found->attributes & platform::attrDirectory)) fatalError(errCannotMakeDirectory, directory);
             continue;
@@ -175,7 +161,7 @@ bool prepareOutput(const std::string& path) {
         if (platform::makeDirectory(directory) != platform::Status::ok) fatalError(errCannotMakeDirectory, directory);
     }
 
-    const std::optional<FoundEntry> found = lookUp(path);
+    const std::optional<FoundEntry> found = lookUpEntry(path);
     if (!found) return true;
     // An existing read-only file is replaced only by a member with exactly its attributes.
     if ((found->attributes & platform::attrReadOnly) && (found->attributes & 0xFF) != oldHeader.attributes()) {

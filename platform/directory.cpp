@@ -9,22 +9,11 @@
 
 #include "platform/calls.h"
 #include "platform/codepage.h"
+#include "platform/lookup_cache.h"
 #include "platform/path.h"
 
 namespace platform {
 namespace {
-
-std::string dosUpper(std::string_view name) {
-    std::string out(name);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const auto b = static_cast<unsigned char>(out[i]);
-        if (isLeadByteOfName(b))
-            ++i;
-        else if (b >= 'a' && b <= 'z')
-            out[i] = static_cast<char>(b - 32);
-    }
-    return out;
-}
 
 // A "\" or ":" that DOS would read as a separator or a drive (not the second byte of a
 // two-byte character): such a name is no name of one entry.
@@ -37,6 +26,29 @@ bool holdsSeparator(std::string_view name) {
             return true;
     }
     return false;
+}
+
+// The entry of a host name in a host directory ("" or ending in "/") as DOS sees it, all but
+// its name; false for what DOS does not know: FIFOs, devices, sockets, a dangling link.
+bool describeEntry(const std::string& hostDirectory, const std::string& hostName, DirEntry& entry) {
+    struct stat info {};
+    if (::stat((hostDirectory + hostName).c_str(), &info) != 0) return false;
+    const bool isDirectory = S_ISDIR(info.st_mode);
+    if (!isDirectory && !S_ISREG(info.st_mode)) return false;
+    if (isDirectory) {
+        entry.attributes = attrDirectory;
+    } else {
+        entry.attributes = attrArchive;
+        if ((info.st_mode & S_IWUSR) == 0) entry.attributes |= attrReadOnly;
+    }
+    // A name that begins with "." is hidden on the host, a directory too; "." and ".."
+    // are the DOS search's own entries.
+    if (hostName[0] == '.' && hostName != "." && hostName != "..") entry.attributes |= attrHidden;
+    entry.stamp = dosStampOf(info.st_mtime);
+    entry.size = static_cast<uint64_t>(info.st_size);
+    entry.device = info.st_dev;
+    entry.inode = info.st_ino;
+    return true;
 }
 
 }  // namespace
@@ -56,40 +68,41 @@ Status listDirectory(std::string_view dosDirectory, DirListing& listing) {
 
     std::unordered_set<std::string> seenDosNames;
     for (const std::string& hostName : hostNames) {
-        struct stat info {};
-        if (::stat((host + hostName).c_str(), &info) != 0) continue;
-        const bool isDirectory = S_ISDIR(info.st_mode);
-        if (!isDirectory && !S_ISREG(info.st_mode)) continue;  // DOS knows no FIFOs, devices or sockets
         DirEntry entry;
-        if (isDirectory) {
-            entry.attributes = attrDirectory;
-        } else {
-            entry.attributes = attrArchive;
-            if ((info.st_mode & S_IWUSR) == 0) entry.attributes |= attrReadOnly;
-        }
-        // A name that begins with "." is hidden on the host, a directory too; "." and ".."
-        // are the DOS search's own entries.
-        if (hostName[0] == '.' && hostName != "." && hostName != "..") entry.attributes |= attrHidden;
+        if (!describeEntry(host, hostName, entry)) continue;
         const auto dosName = fromHostText(hostName);
         std::optional<LeftOutReason> leftOut;
         if (!dosName)
             leftOut = LeftOutReason::noCp866Form;
         else if (holdsSeparator(*dosName))
             leftOut = LeftOutReason::separatorInName;
-        else if (!seenDosNames.insert(dosUpper(*dosName)).second)
+        else if (!seenDosNames.insert(upperDosName(*dosName)).second)
             leftOut = LeftOutReason::sameDosName;
         if (leftOut) {
             listing.leftOut.push_back({hostName, entry.attributes, *leftOut});
             continue;
         }
         entry.name = *dosName;
-        entry.stamp = dosStampOf(info.st_mtime);
-        entry.size = static_cast<uint64_t>(info.st_size);
-        entry.device = info.st_dev;
-        entry.inode = info.st_ino;
         listing.entries.push_back(std::move(entry));
     }
     return Status::ok;
+}
+
+Status findEntry(std::string_view dosPath, DirEntry& entry) {
+    if (enterCall() != Fault::none) return Status::failed;
+    const std::size_t nameStart = lastComponentStart(dosPath);
+    const std::string_view name = dosPath.substr(nameStart);
+    // A name with a separator or a drive in it is left out of every listing.
+    if (name.empty() || holdsSeparator(name)) return Status::notFound;
+    const std::string host = hostPath(dosPath.substr(0, nameStart));
+    // The spellings of the name in byte order: the listing keeps the first that DOS knows and
+    // leaves the later ones out as the same DOS name.
+    for (const std::string& hostName : hostNamesOf(host, upperDosName(name))) {
+        if (!describeEntry(host, hostName, entry)) continue;
+        entry.name = *fromHostText(hostName);
+        return Status::ok;
+    }
+    return Status::notFound;
 }
 
 Status directoryIdentity(std::string_view dosDirectory, uint64_t& device, uint64_t& inode) {

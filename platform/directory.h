@@ -36,6 +36,9 @@ struct DirListing {
 
 // Lists the directory named by a DOS-form path ("" is the current directory).
 Status listDirectory(std::string_view dosDirectory, DirListing& listing);
+// The entry that listDirectory would give for the last component of a DOS-form path, found
+// without listing the directory again (see lookup_cache.h): notFound when there is none.
+Status findEntry(std::string_view dosPath, DirEntry& entry);
 // Device and inode of a directory, for loop checks.
 Status directoryIdentity(std::string_view dosDirectory, uint64_t& device, uint64_t& inode);
 

@@ -11,6 +11,7 @@
 
 #include "platform/calls.h"
 #include "platform/codepage.h"
+#include "platform/lookup_cache.h"
 #include "platform/path.h"
 
 namespace platform {
@@ -61,6 +62,7 @@ Status openFile(std::string_view dosPath, OpenMode mode, Handle& handle) {
     int fd;
     while ((fd = ::open(host.c_str(), flags | O_NONBLOCK, permissions)) < 0 && errno == EINTR) enterCall();
     if (fd < 0) return errno == ENXIO ? Status::notFound : statusOfErrno(errno);
+    if (flags & O_CREAT) noteNameAdded(host);
     struct stat info {};
     const bool known = ::fstat(fd, &info) == 0;
     if (!known || !S_ISREG(info.st_mode)) {
@@ -180,11 +182,13 @@ Status renameFile(std::string_view oldDosPath, std::string_view newDosPath) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
     const std::string from = hostPath(oldDosPath);
     const std::string to = hostPath(newDosPath);
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Status::ok;
-    if (errno != EINVAL && errno != ENOSYS) return statusOfErrno(errno);
-    // A file system without RENAME_NOREPLACE: link and unlink never replace either.
-    if (::link(from.c_str(), to.c_str()) != 0) return statusOfErrno(errno);
-    ::unlink(from.c_str());
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS) return statusOfErrno(errno);
+        // A file system without RENAME_NOREPLACE: link and unlink never replace either.
+        if (::link(from.c_str(), to.c_str()) != 0) return statusOfErrno(errno);
+        ::unlink(from.c_str());
+    }
+    noteNameMoved(from, to);
     return Status::ok;
 }
 
@@ -194,6 +198,7 @@ Status createNewFile(std::string_view dosPath, Handle& handle) {
     const std::string host = hostPath(dosPath);
     const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return statusOfErrno(errno);
+    noteNameAdded(host);
     handle = fd;
     return Status::ok;
 }
@@ -205,19 +210,26 @@ Status replaceFile(std::string_view oldDosPath, std::string_view newDosPath) {
     struct stat info {};
     if (::lstat(to.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || isReadOnlyFile(to)))
         return Status::accessDenied;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? Status::ok : statusOfErrno(errno);
+    if (::rename(from.c_str(), to.c_str()) != 0) return statusOfErrno(errno);
+    noteFileMoved(from, to);
+    return Status::ok;
 }
 
 Status deleteFile(std::string_view dosPath) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
     const std::string host = hostPath(dosPath);
     if (isReadOnlyFile(host)) return Status::accessDenied;
-    return ::unlink(host.c_str()) == 0 ? Status::ok : statusOfErrno(errno);
+    if (::unlink(host.c_str()) != 0) return statusOfErrno(errno);
+    noteNameRemoved(host);
+    return Status::ok;
 }
 
 Status makeDirectory(std::string_view dosPath) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
-    return ::mkdir(hostPath(dosPath).c_str(), 0777) == 0 ? Status::ok : statusOfErrno(errno);
+    const std::string host = hostPath(dosPath);
+    if (::mkdir(host.c_str(), 0777) != 0) return statusOfErrno(errno);
+    noteNameAdded(host);
+    return Status::ok;
 }
 
 uint16_t getAttributes(std::string_view dosPath) {

@@ -1,62 +1,63 @@
 #include "platform/path.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
-#include <optional>
+#include <algorithm>
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/lookup_cache.h"
 
 namespace platform {
 namespace {
 
-unsigned char upperAscii(unsigned char b) { return b >= 'a' && b <= 'z' ? b - 32 : b; }
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Equal under DOS rules: ASCII letters without regard to case, a lead byte's partner as it is.
-bool sameDosName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if (isLeadByteOfName(x)) {
-            if (x != y || i + 1 >= a.size() || a[i + 1] != b[i + 1]) return false;
-            ++i;
-            continue;
-        }
-        if (upperAscii(x) != upperAscii(y)) return false;
-    }
-    return true;
+std::size_t drivePrefixLength(std::string_view dosPath) {
+    return dosPath.size() >= 2 && dosPath[1] == ':' && !isLeadByteOfName(dosPath[0]) ? 2 : 0;
 }
 
-// The host spelling of one component inside an existing host directory.
-std::string resolveComponent(const std::string& hostDirectory, std::string_view component) {
-    const std::string given = toHostText(component);
-    if (component == "." || component == "..") return given;
-    const std::string probe = hostDirectory.empty() ? given : hostDirectory + given;
-    struct stat info {};
-    if (::lstat(probe.c_str(), &info) == 0) return given;
-    DIR* dir = ::opendir(hostDirectory.empty() ? "." : hostDirectory.c_str());
-    if (!dir) return given;
-    std::optional<std::string> best;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string hostName = entry->d_name;
-        const auto dosName = fromHostText(hostName);
-        if (dosName && sameDosName(*dosName, component) && (!best || hostName < *best)) best = hostName;
+// A name whose last byte is a lead byte without its partner is the same DOS name as no other.
+bool endsInLoneLeadByte(std::string_view name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (!isLeadByteOfName(name[i])) continue;
+        if (i + 1 == name.size()) return true;
+        ++i;
     }
-    ::closedir(dir);
-    return best ? *best : given;
+    return false;
 }
 
-}  // namespace
-
-std::string hostPath(std::string_view dosPath) {
+struct Resolved {
     std::string host;
-    std::size_t i = 0;
-    if (dosPath.size() >= 2 && dosPath[1] == ':' && !isLeadByteOfName(dosPath[0])) i = 2;
-    std::string_view rest = dosPath.substr(i);
+    bool exists;
+};
+
+// The host spelling of one component inside a host directory: the spelling given when it
+// exists, else the first name in byte order that is the same DOS name, else the spelling
+// given. Where the directory's names are kept, they answer; else one lstat tries the spelling
+// given before the directory is listed.
+Resolved resolveComponent(const std::string& hostDirectory, std::string_view component) {
+    std::string given = toHostText(component);
+    if (component == "." || component == "..") return {std::move(given), true};
+    if (!listingKept(hostDirectory)) {
+        struct stat info {};
+        if (::lstat((hostDirectory + given).c_str(), &info) == 0) return {std::move(given), true};
+    }
+    std::vector<std::string> names = hostNamesOf(hostDirectory, upperDosName(component));
+    if (std::find(names.begin(), names.end(), given) != names.end()) return {std::move(given), true};
+    if (names.empty() || endsInLoneLeadByte(component)) return {std::move(given), false};
+    return {std::move(names.front()), true};
+}
+
+// The host path of a DOS directory part, component by component; remembered when every
+// component exists, so that the next path in the same directory resolves only its name.
+std::string hostDirectoryOf(std::string_view dosDirectory) {
+    if (const std::string* known = knownHostDirectory(dosDirectory)) return *known;
+    const std::string_view rest = dosDirectory.substr(drivePrefixLength(dosDirectory));
+    std::string host;
+    std::vector<std::string> components;
+    bool allExist = true;
     std::size_t start = 0;
-    auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
     if (!rest.empty() && isSeparator(rest[0])) {
         host.push_back('/');
         start = 1;
@@ -65,7 +66,12 @@ std::string hostPath(std::string_view dosPath) {
     while (k <= rest.size()) {
         if (k == rest.size() || isSeparator(rest[k])) {
             const std::string_view component = rest.substr(start, k - start);
-            if (!component.empty()) host += resolveComponent(host, component);
+            if (!component.empty()) {
+                Resolved resolved = resolveComponent(host, component);
+                host += resolved.host;
+                allExist = allExist && resolved.exists;
+                components.push_back(upperDosName(component));
+            }
             if (k < rest.size() && (host.empty() || host.back() != '/')) host += '/';
             start = k + 1;
             ++k;
@@ -73,7 +79,37 @@ std::string hostPath(std::string_view dosPath) {
         }
         k += isLeadByteOfName(rest[k]) && k + 1 < rest.size() ? 2 : 1;
     }
+    if (allExist) rememberHostDirectory(dosDirectory, host, components);
     return host;
+}
+
+}  // namespace
+
+std::size_t lastComponentStart(std::string_view dosPath) {
+    std::size_t start = drivePrefixLength(dosPath);
+    for (std::size_t k = start; k < dosPath.size(); k += isLeadByteOfName(dosPath[k]) && k + 1 < dosPath.size() ? 2 : 1)
+        if (isSeparator(dosPath[k])) start = k + 1;
+    return start;
+}
+
+std::string hostPath(std::string_view dosPath) {
+    const std::size_t nameStart = lastComponentStart(dosPath);
+    std::string host = hostDirectoryOf(dosPath.substr(0, nameStart));
+    const std::string_view name = dosPath.substr(nameStart);
+    if (!name.empty()) host += resolveComponent(host, name).host;
+    return host;
+}
+
+std::string upperDosName(std::string_view name) {
+    std::string upper(name);
+    for (std::size_t i = 0; i < upper.size(); ++i) {
+        const auto b = static_cast<unsigned char>(upper[i]);
+        if (isLeadByteOfName(b))
+            ++i;
+        else if (b >= 'a' && b <= 'z')
+            upper[i] = static_cast<char>(b - 32);
+    }
+    return upper;
 }
 
 std::string shellQuote(std::string_view hostText) {

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Extraction of many small members into one directory: `zrv e` beside `tar x` of the same
+files and `zrv t` of the same archive, each the best of a few runs on one CPU. Run by hand:
+
+    bench/extract_many.py ZRV [--files N] [--repeats R] [--cpu C] [--work DIR]
+
+ZRV is the built program (a Release build without the consistency checks gives the figures
+that matter). The files are lower-case on the host and the target directory is named in the
+DOS form (upper case), so every name is also found through the directory listings.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def run(command, cwd, cpu):
+    """Seconds of wall time of one run on one CPU; stops the benchmark when the run fails."""
+    if cpu is not None:
+        command = ["taskset", "-c", str(cpu)] + command
+    start = time.perf_counter()
+    result = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"))
+    seconds = time.perf_counter() - start
+    if result.returncode != 0:
+        sys.exit(f"{' '.join(command)} failed with exit code {result.returncode}:\n"
+                 f"{result.stderr.decode(errors='replace')[-2000:]}")
+    return seconds
+
+
+def best(repeats, prepare, command, cwd, cpu):
+    times = []
+    for _ in range(repeats):
+        prepare()
+        times.append(run(command, cwd, cpu))
+    return min(times)
+
+
+def fresh_directory(path):
+    def prepare():
+        shutil.rmtree(path, ignore_errors=True)
+        os.mkdir(path)
+    return prepare
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("zrv")
+    parser.add_argument("--files", type=int, default=10000)
+    parser.add_argument("--repeats", type=int, default=3)
+    parser.add_argument("--cpu", type=int, default=0, help="CPU for taskset; -1 runs unpinned")
+    parser.add_argument("--work", help="where the files are made (default: a new temporary directory)")
+    args = parser.parse_args()
+    zrv = os.path.abspath(args.zrv)
+    cpu = None if args.cpu < 0 else args.cpu
+
+    work = tempfile.mkdtemp(prefix="zrv-extract-many-", dir=args.work)
+    try:
+        source = os.path.join(work, "src")
+        os.mkdir(source)
+        for i in range(args.files):
+            with open(os.path.join(source, f"f{i:06d}.txt"), "wb") as f:
+                f.write(f"member {i}\n".encode() * (1 + i % 7))
+        archive_seconds = run([zrv, "a", "-m", "-n", os.path.join(work, "MANY"), "*.*"], source, cpu)
+        subprocess.run(["tar", "cf", os.path.join(work, "many.tar"), "-C", source, "."], check=True)
+
+        tar_out = os.path.join(work, "tarout")
+        zrv_out = os.path.join(work, "out")
+        tar_x = best(args.repeats, fresh_directory(tar_out), ["tar", "xf", "../many.tar"], tar_out, cpu)
+        zrv_e = best(args.repeats, fresh_directory(zrv_out), [zrv, "e", "-m", "MANY", "OUT\\"], work, cpu)
+        zrv_t = best(args.repeats, lambda: None, [zrv, "t", "MANY"], work, cpu)
+        extracted = len(os.listdir(zrv_out))
+        if extracted != args.files:
+            sys.exit(f"zrv e left {extracted} files, not {args.files}")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    where = "unpinned" if cpu is None else f"on CPU {cpu}"
+    print(f"{args.files} small members in one directory, best of {args.repeats}, {where}")
+    print(f"  zrv a       {archive_seconds:8.3f} s  (one run)")
+    print(f"  tar x       {tar_x:8.3f} s")
+    print(f"  zrv t       {zrv_t:8.3f} s")
+    print(f"  zrv e       {zrv_e:8.3f} s")
+    print(f"  e / tar x   {zrv_e / tar_x:8.2f}   (target at most 2)")
+    print(f"  e / t       {zrv_e / zrv_t:8.2f}   (target at most 3)")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,171 @@
+#include "platform/lookup_cache.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/codepage.h"
+#include "platform/path.h"
+
+namespace platform {
+namespace {
+
+// Which directory a listing is of, whatever path led to it.
+struct DirectoryId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const DirectoryId&) const = default;
+};
+
+struct DirectoryIdHash {
+    std::size_t operator()(const DirectoryId& id) const {
+        return std::hash<uint64_t>()(static_cast<uint64_t>(id.inode) * 0x9E3779B97F4A7C15u ^ id.device);
+    }
+};
+
+// Host names by their upper-cased CP866 form, each list in byte order; names without a CP866
+// form are in none, since no DOS name can reach them.
+using Listing = std::unordered_map<std::string, std::vector<std::string>>;
+
+bool keeping = false;
+std::unordered_map<DirectoryId, Listing, DirectoryIdHash> listings;
+std::unordered_map<std::string, DirectoryId> directoryIds;     // by host directory path
+std::unordered_map<std::string, std::string> hostDirectories;  // by DOS directory part
+std::unordered_set<std::string> componentsUsed;               // what hostDirectories rest on
+
+void forgetAll() {
+    listings.clear();
+    directoryIds.clear();
+    hostDirectories.clear();
+    componentsUsed.clear();
+}
+
+const char* openable(const std::string& hostDirectory) { return hostDirectory.empty() ? "." : hostDirectory.c_str(); }
+
+// The directory a host directory path leads to; null when there is none.
+const DirectoryId* idOf(const std::string& hostDirectory) {
+    if (const auto known = directoryIds.find(hostDirectory); known != directoryIds.end()) return &known->second;
+    struct stat info {};
+    if (::stat(openable(hostDirectory), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
+    return &directoryIds.emplace(hostDirectory, DirectoryId{info.st_dev, info.st_ino}).first->second;
+}
+
+bool readListing(const std::string& hostDirectory, Listing& listing) {
+    DIR* dir = ::opendir(openable(hostDirectory));
+    if (!dir) return false;
+    listing.clear();
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string hostName = entry->d_name;
+        if (const auto dosName = fromHostText(hostName)) listing[upperDosName(*dosName)].push_back(hostName);
+    }
+    ::closedir(dir);
+    for (auto& [upper, names] : listing) std::sort(names.begin(), names.end());
+    return true;
+}
+
+// The kept listing of a host directory, read now when there is none yet.
+const Listing* listingOf(const std::string& hostDirectory) {
+    if (!keeping) forgetAll();
+    const DirectoryId* id = idOf(hostDirectory);
+    if (!id) return nullptr;
+    const auto [at, isNew] = listings.try_emplace(*id);
+    if (isNew && !readListing(hostDirectory, at->second)) {
+        listings.erase(at);
+        return nullptr;
+    }
+    return &at->second;
+}
+
+// A host path split into its directory (up to and including the last "/") and its name.
+struct SplitPath {
+    std::string directory;
+    std::string name;
+};
+
+SplitPath splitHostPath(std::string_view hostPath) {
+    while (hostPath.size() > 1 && hostPath.back() == '/') hostPath.remove_suffix(1);
+    const std::size_t slash = hostPath.find_last_of('/');
+    if (slash == std::string_view::npos) return {"", std::string(hostPath)};
+    return {std::string(hostPath.substr(0, slash + 1)), std::string(hostPath.substr(slash + 1))};
+}
+
+// Takes a change to one name in: adds it to, or takes it from, the kept listing of its
+// directory (whichever path that listing was read through), and forgets the directory
+// spellings when they could rest on that name.
+void noteChange(std::string_view hostPath, bool added) {
+    if (!keeping) return;
+    const SplitPath path = splitHostPath(hostPath);
+    if (path.name.empty() || path.name == "." || path.name == "..") return;
+    const auto dosName = fromHostText(path.name);
+    if (!dosName) return;
+    const std::string upper = upperDosName(*dosName);
+    if (componentsUsed.count(upper) != 0) {
+        hostDirectories.clear();
+        componentsUsed.clear();
+    }
+    if (listings.empty()) return;
+    const DirectoryId* id = idOf(path.directory);
+    const auto listing = id ? listings.find(*id) : listings.end();
+    if (listing == listings.end()) return;
+    std::vector<std::string>& names = listing->second[upper];
+    const auto at = std::lower_bound(names.begin(), names.end(), path.name);
+    const bool present = at != names.end() && *at == path.name;
+    if (added && !present) names.insert(at, path.name);
+    if (!added && present) names.erase(at);
+    if (names.empty()) listing->second.erase(upper);
+}
+
+}  // namespace
+
+void keepLookups(bool on) {
+    keeping = on;
+    forgetAll();
+}
+
+bool listingKept(const std::string& hostDirectory) {
+    if (!keeping) return false;
+    const auto id = directoryIds.find(hostDirectory);
+    return id != directoryIds.end() && listings.count(id->second) != 0;
+}
+
+std::vector<std::string> hostNamesOf(const std::string& hostDirectory, std::string_view upperName) {
+    const Listing* listing = listingOf(hostDirectory);
+    if (!listing) return {};
+    const auto names = listing->find(std::string(upperName));
+    return names == listing->end() ? std::vector<std::string>{} : names->second;
+}
+
+const std::string* knownHostDirectory(std::string_view dosDirectory) {
+    if (!keeping) return nullptr;
+    const auto known = hostDirectories.find(std::string(dosDirectory));
+    return known == hostDirectories.end() ? nullptr : &known->second;
+}
+
+void rememberHostDirectory(std::string_view dosDirectory, const std::string& hostDirectory,
+                           const std::vector<std::string>& upperComponents) {
+    if (!keeping) return;
+    hostDirectories[std::string(dosDirectory)] = hostDirectory;
+    componentsUsed.insert(upperComponents.begin(), upperComponents.end());
+}
+
+void noteNameAdded(std::string_view hostPath) { noteChange(hostPath, true); }
+void noteNameRemoved(std::string_view hostPath) { noteChange(hostPath, false); }
+
+void noteFileMoved(std::string_view fromHostPath, std::string_view toHostPath) {
+    noteChange(fromHostPath, false);
+    noteChange(toHostPath, true);
+}
+
+void noteNameMoved(std::string_view fromHostPath, std::string_view toHostPath) {
+    noteFileMoved(fromHostPath, toHostPath);
+    // A directory that moved takes the paths through it along: which directory each leads
+    // to is found again.
+    directoryIds.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+// What the program learns of host directories while it runs, so that a name is found in memory
+// instead of by listing its directory for every file: each directory's names by DOS name (kept
+// per directory, whichever path leads to it), and the host spellings of DOS directory parts.
+// The program's own creates, renames and deletes are taken in as they happen; changes made by
+// other processes during the run are not looked for.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// On, what is learnt is kept until it is switched off (the program keeps it for its run). Off,
+// the default, every look reads the host afresh, as a test needs that changes files and the
+// current directory between looks.
+void keepLookups(bool on);
+
+// True when the names of a host directory ("" for the current one, else ending in "/") are
+// kept already, so that hostNamesOf costs no call to the host.
+bool listingKept(const std::string& hostDirectory);
+// The names in a host directory whose CP866 form, upper-cased, is upperName, in byte order;
+// none when the directory cannot be read. The directory is listed once and kept.
+std::vector<std::string> hostNamesOf(const std::string& hostDirectory, std::string_view upperName);
+
+// The host spelling of a DOS directory part (the path up to its last separator) that was found
+// before, or null.
+const std::string* knownHostDirectory(std::string_view dosDirectory);
+// Keeps the host spelling of a DOS directory part whose components all exist, found through
+// components of these upper-cased DOS names: a change to a name of one of them forgets it.
+void rememberHostDirectory(std::string_view dosDirectory, const std::string& hostDirectory,
+                           const std::vector<std::string>& upperComponents);
+
+// The program's own changes, by host path: a name made or removed, a file put under another
+// name, and a name of any kind (a directory too) moved.
+void noteNameAdded(std::string_view hostPath);
+void noteNameRemoved(std::string_view hostPath);
+void noteFileMoved(std::string_view fromHostPath, std::string_view toHostPath);
+void noteNameMoved(std::string_view fromHostPath, std::string_view toHostPath);
+
+}  // namespace platform
