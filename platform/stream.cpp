@@ -104,7 +104,7 @@ std::size_t Stream::read(void* destination, std::size_t count) {
     auto* out = static_cast<uint8_t*>(destination);
     std::size_t done = 0;
     const std::size_t buffered = std::min(count, readEnd_ - readPos_);
-    std::memcpy(out, buffer_.data() + readPos_, buffered);
+    if (buffered > 0) std::memcpy(out, buffer_.data() + readPos_, buffered);  // out may be null for 0
     readPos_ += buffered;
     done += buffered;
     while (done < count) {
