@@ -78,7 +78,7 @@ namespace {
     if (state.copyingToArchive) {
         printError(textf("\n%s\n", FatalError[textCopyFailed]));
         if (state.archiveStream) state.archiveStream->close();
-        platform::deleteFile(CommandLine.archiveName);
+        platform::deleteFile(state.copyName);
         state.archiveStream = nullptr;
     }
     std::string message = textf("\n%s", text);
@@ -88,9 +88,12 @@ namespace {
         state.memberStream->close();
         if (!CommandLine.updatingCommand) platform::deleteFile(state.outputName);
     }
-    if (state.archiveStream) {
-        state.archiveStream->close();
-        if (CommandLine.updatingCommand) platform::renameFile(state.backupName, CommandLine.archiveName);
+    if (state.archiveStream) state.archiveStream->close();
+    if (!state.backupName.empty()) {
+        if (state.archiveInPlace)
+            platform::deleteFile(state.backupName);
+        else
+            platform::renameFile(state.backupName, CommandLine.archiveName);
     }
     if (state.tempArchiveStream) {
         state.tempArchiveStream->close();

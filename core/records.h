@@ -71,13 +71,16 @@ struct SwitchFlagsRecord {
 
 // Streams and names that an interrupted command may leave half done. A stream field is "set"
 // while it points at a stream, even after that stream has been closed, until it is cleared.
+// core/file_state.h writes it and tables its states and what the clean-up does in each.
 struct FileStateRecord {
     platform::Stream* archiveStream = nullptr;
     platform::Stream* memberStream = nullptr;
     platform::Stream* tempArchiveStream = nullptr;
     std::string outputName;
-    std::string backupName;
+    std::string backupName;  // empty while there is no backup
+    bool archiveInPlace = false;  // the archive's name holds an archive: the backup is a spare
     std::string tempArchiveName;
+    std::string copyName;    // the copy phase: the file the new archive is copied into
     std::string readingName;
     std::string writingName;
     bool copyingToArchive = false;

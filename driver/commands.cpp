@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/file_state.h"
 #include "driver/viewer.h"
 #include "ops/delete.h"
 #include "ops/extract.h"
@@ -29,7 +30,7 @@ void printMembers() {
     if (SwitchFlags.flagV) {
         viewArchive();
     } else {
-        FileState.memberStream = &platform::Stream::standardOutput();
+        trackMemberStream(&platform::Stream::standardOutput());
         extractMembers();
     }
 }

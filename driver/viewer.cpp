@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/file_state.h"
 #include "core/messages.h"
 #include "core/records.h"
 #include "ops/extract.h"
@@ -18,19 +19,13 @@ platform::Stream viewerFile;
 
 void viewArchive() {
     const std::string name = SwitchFlags.WorkDirectory + "ZORVA.TMP";
-    FileState.outputName = name;
     FileState.writingName = name;
-    // A file of that name that this run did not make is never emptied or removed: the
-    // exclusive create refuses it (FatalError 7) before the clean-up could reach it.
-    FileState.memberStream = nullptr;
-    openOrDie(name, platform::OpenMode::createExclusive, errCannotCreateTemp, viewerFile);
-    FileState.memberStream = &viewerFile;
+    claimOutputFile(name, viewerFile);
 
     const int count = extractMembers();
     if (!viewerFile.close()) fatalError(errCannotWrite, name);
     if (count != 0)
         platform::runCommandLine(platform::toHostText(SwitchFlags.viewerName) + " " +
                                  platform::shellQuote(platform::hostPath(name)));
-    platform::deleteFile(name);
-    FileState.memberStream = nullptr;
+    releaseOutputFile();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/file_state.h"
 #include "core/messages.h"
 #include "core/names.h"
 #include "core/records.h"
@@ -83,7 +84,7 @@ platform::Stream& findFirstHeader() {
     const std::string& name = CommandLine.archiveName;
     FileState.readingName = name;
     openOrDie(name, platform::OpenMode::read, errArchiveNotFound, archiveFile);
-    FileState.archiveStream = &archiveFile;
+    trackArchiveStream(&archiveFile);
 
     uint8_t bytes[searchBufferLength];
     const std::size_t count = archiveFile.read(bytes, sizeof bytes);

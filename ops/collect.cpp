@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include "core/messages.h"
 #include "core/names.h"
@@ -30,6 +31,24 @@ struct DirectoryId {
     bool operator==(const DirectoryId&) const = default;
 };
 std::vector<DirectoryId> openDirectories;
+
+// The old archive of an update: it keeps its own name while the update runs, and is never
+// found as a file to add. (Its backup, a second link to it, is one of the update's own files,
+// found like them and never added.)
+std::optional<DirectoryId> archiveId;
+
+bool isArchiveOfUpdate(const FoundEntry& entry) {
+    return archiveId && entry.device == archiveId->device && entry.inode == archiveId->inode &&
+           !isTemporaryOfUpdate(entry.name);
+}
+
+void findArchiveOfUpdate() {
+    archiveId.reset();
+    uint64_t device = 0, inode = 0;
+    if (FileState.archiveStream && FileState.archiveStream->isOpen() &&
+        platform::fileIdentity(FileState.archiveStream->handle(), device, inode) == platform::Status::ok)
+        archiveId = DirectoryId{device, inode};
+}
 
 // Cuts the path after its directory part, looking for the separator only from `from` on.
 void cutToDirectoryFrom(std::string& path, std::size_t from) {
@@ -81,6 +100,7 @@ uint32_t searchFlat(std::string& path, std::size_t storedStart) {
     const bool found = search.findFirst(path, attributeMask);
     cutToDirectory(path);
     for (bool more = found; more; more = search.findNext()) {
+        if (isArchiveOfUpdate(search.entry())) continue;
         ++count;
         insertCollected(path, storedStart, search.entry().name);
     }
@@ -98,6 +118,7 @@ uint32_t searchTree(std::string& path, std::size_t storedStart, const char* patt
     const std::size_t here = path.size();
     for (bool more = found; more; more = search.findNext()) {
         const FoundEntry& entry = search.entry();
+        if (isArchiveOfUpdate(entry)) continue;
         if (entry.attributes & platform::attrDirectory) {
             // A host directory whose name begins with "." comes only with switch a (it is
             // hidden); "." and ".." are this directory and its parent.
@@ -129,6 +150,7 @@ uint32_t searchTree(std::string& path, std::size_t storedStart, const char* patt
 
 void collectFiles() {
     Collection.collectedTotal = 0;
+    findArchiveOfUpdate();
     using namespace platform;
     attributeMask = SwitchFlags.flagA ? (attrReadOnly | attrHidden | attrSystem) : 0;
     if (SwitchFlags.flagR) attributeMask |= attrDirectory;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/file_state.h"
 #include "core/messages.h"
 #include "core/names.h"
 #include "core/records.h"
@@ -12,7 +13,6 @@
 #include "format/member_header.h"
 #include "format/selection.h"
 #include "ops/progress.h"
-#include "ops/temporary_file.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -102,14 +102,9 @@ void writeText(platform::Stream& stream, std::string_view text) {
 bool openOutputFile(const std::string& path) {
     const uint16_t existing = getAttributes(path);
     if (!(existing & platform::attrMissing) && (existing & platform::attrDirectory)) return false;
-    platform::Handle handle = platform::noHandle;
-    std::string temporary;
-    if (createTemporaryBeside(path, handle, temporary) != platform::Status::ok) return false;
-    outputFile.close();
-    outputFile.attach(handle);
-    FileState.outputName = temporary;
+    if (writeBeside(std::string_view(path).substr(0, namePartStart(path)), outputFile) != platform::Status::ok)
+        return false;
     FileState.writingName = path;
-    FileState.memberStream = &outputFile;
     return true;
 }
 
@@ -117,11 +112,8 @@ bool openOutputFile(const std::string& path) {
 void commitOutputFile(const std::string& path) {
     platform::setFileStamp(outputFile.handle(), {oldHeader.time(), oldHeader.date()});
     outputFile.close();
-    const std::string& temporary = FileState.outputName;
-    if (!(getAttributes(path) & platform::attrMissing)) platform::copyPermissions(path, temporary);
-    if (platform::replaceFile(temporary, path) != platform::Status::ok) failWrite();
-    FileState.memberStream = nullptr;
-    FileState.outputName = path;
+    if (!(getAttributes(path) & platform::attrMissing)) platform::copyPermissions(path, FileState.outputName);
+    if (commitBeside(path) != platform::Status::ok) failWrite();
     setAttributes(path, oldHeader.attributes());
 }
 
@@ -245,7 +237,7 @@ int extractMembers() {
             if (platform::openNullDevice(handle) != platform::Status::ok) fatalError(errCannotCreateFile, "nul");
             nullFile.close();
             nullFile.attach(handle);
-            FileState.memberStream = &nullFile;
+            trackMemberStream(&nullFile);
         } else {
             if (SwitchFlags.flagV != 2) writeText(*FileState.memberStream, textf("<<< %s >>>\n", shownName(memberName).c_str()));
             if (SwitchFlags.flagV != 0) printOutput(shownName(memberName) + " ");
@@ -281,6 +273,6 @@ int extractMembers() {
         if (!archive.seek(nextHeader)) break;
     }
     archive.close();
-    FileState.archiveStream = nullptr;
+    trackArchiveStream(nullptr);
     return count;
 }

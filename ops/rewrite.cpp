@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "core/file_state.h"
 #include "core/messages.h"
 #include "core/names.h"
 #include "core/records.h"
 #include "engine/engine_io.h"
 #include "format/member_header.h"
-#include "platform/calls.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 
@@ -18,7 +18,7 @@ namespace {
 
 platform::Stream backupFile;  // the old archive: opened for the update, then read as the backup
 platform::Stream tempFile;    // the new archive being written
-platform::Stream finalFile;   // with switch w: the archive the new one is copied into
+platform::Stream finalFile;   // with switch w: the new archive's copy beside the archive
 
 constexpr const char* backupFileName = "ZORVA.)1(";
 constexpr const char* tempFileName = "ZORVA.)2(";
@@ -31,25 +31,38 @@ std::string directoryOf(const std::string& path) {
     return directory;
 }
 
-// There is an old archive: it has been renamed to the backup and is read from there.
-bool hasBackup() { return FileState.archiveStream == &backupFile && !FileState.backupName.empty(); }
+// There is an old archive: it has a backup, which its members are read from.
+bool hasBackup() { return !FileState.backupName.empty(); }
 
 // A file of the update that could not be removed at its end: the update stands, but the
-// file (the old archive under the backup name, or an emptied temporary archive) blocks the
-// next update, so it is reported and the exit code is 1.
+// file (the backup, or an emptied temporary archive) blocks the next update, so it is
+// reported and the exit code is 1.
 void warnLeftBehind(const char* what, const std::string& name) {
     printError(textf("%s : '%s'\n", what, name.c_str()));
     CommandLine.exitStatus = 1;
 }
 
-void warnBackupLeft() { warnLeftBehind("Не удаляется старый архив"_cp866, FileState.backupName); }
+// Removes the backup, no longer needed once the new archive is in place; reports it when
+// that fails.
+void removeOldBackup() {
+    const std::string backup = FileState.backupName;
+    if (removeBackup() != platform::Status::ok) warnLeftBehind("Не удаляется старый архив"_cp866, backup);
+}
+
+// The update changed nothing: the backup goes, and the old archive stays under its name (a
+// renamed backup that cannot go back is an error: the archive would be missing).
+void keepOldArchive() {
+    const bool linked = FileState.archiveInPlace;
+    const std::string backup = FileState.backupName;
+    if (restoreBackup(CommandLine.archiveName) == platform::Status::ok) return;
+    if (!linked) fatalError(errCannotRenameArchive, backup);
+    warnLeftBehind("Не удаляется старый архив"_cp866, backup);
+}
 
 // Removes the temporary archive, which this run made; reports it when that fails.
 void removeTempArchive() {
-    tempFile.close();
-    if (platform::deleteFile(FileState.tempArchiveName) != platform::Status::ok)
+    if (releaseTempArchive() != platform::Status::ok)
         warnLeftBehind("Не удаляется временный файл"_cp866, FileState.tempArchiveName);
-    FileState.tempArchiveStream = nullptr;
 }
 
 // The old archive holds more than its walk reaches: a header that failed its checks, or
@@ -58,84 +71,82 @@ void removeTempArchive() {
     fatalMessage("Архив читается не до конца (порча или префикс), архив не изменен"_cp866, CommandLine.archiveName);
 }
 
-// The update is over: nothing is left for the clean-up to put back or remove.
-void endOfUpdate() {
-    FileState.archiveStream = nullptr;
-    FileState.tempArchiveStream = nullptr;
-    FileState.backupName.clear();
+// The update is over: the backup and the temporary archive are gone, and the old archive's
+// stream is no longer the clean-up's.
+void endOfUpdate() { trackArchiveStream(nullptr); }
+
+// Switch t: the archive file gets newestMemberTime.
+void giveNewestMemberTime(platform::Stream& stream) {
+    if (!SwitchFlags.flagT) return;
+    const platform::DosStamp stamp{static_cast<uint16_t>(newestMemberTime),
+                                   static_cast<uint16_t>(newestMemberTime >> 16)};
+    platform::setFileStamp(stream.handle(), stamp);
 }
 
-// The temporary archive lies beside the archive: it is renamed into place, then the backup
-// is removed. Break checking is off over that stretch, so an interruption cannot fall between
-// the two; a break that arrives meanwhile is honoured at the next platform call.
-void commitByRename(bool hadBackup) {
-    const std::string& temp = FileState.tempArchiveName;
-    if (!closeArchiveFile(tempFile)) fatalError(errCannotWrite, temp);
-    // The temporary file was private; the archive takes the old one's mode, or a new file's.
+// Closes the finished new archive with its bytes on the disk, before any name points at it:
+// neither a kill nor a power loss can then leave the archive's name on a half-written file.
+// The file was private while it was written; it takes the old archive's mode, or a new file's.
+void finishNewArchive(platform::Stream& stream, const std::string& name, bool hadBackup) {
+    bool ok = stream.flush();
+    giveNewestMemberTime(stream);
+    ok = platform::flushToDisk(stream.handle()) == platform::Status::ok && ok;
+    if (!stream.close() || !ok) fatalError(errCannotWrite, FileState.writingName);
     if (hadBackup)
-        platform::copyPermissions(FileState.backupName, temp);
+        platform::copyPermissions(FileState.backupName, name);
     else
-        platform::setNewFilePermissions(temp);
+        platform::setNewFilePermissions(name);
+}
 
-    const bool checking = platform::breakChecking();
-    platform::setBreakChecking(false);
-    const platform::Status renamed = platform::renameFile(temp, CommandLine.archiveName);
+// The archive's name holds the new archive: the backup has become a spare.
+void afterReplacement(bool hadBackup) {
+    archiveReplaced();
+    if (hadBackup) removeOldBackup();
+}
+
+// The temporary archive lies beside the archive: complete and on the disk, it replaces the
+// archive's name in one rename, and only then is the backup removed. At every instant the
+// name holds the old archive or the new one.
+void commitByRename(bool hadBackup) {
+    const std::string temp = FileState.tempArchiveName;
+    finishNewArchive(tempFile, temp, hadBackup);
+    const platform::Status renamed = platform::replaceFile(temp, CommandLine.archiveName);
     // From here the clean-up must not remove the temporary file: it is the new archive,
     // in place or, when the rename failed, still under its temporary name.
-    FileState.tempArchiveStream = nullptr;
-    if (renamed != platform::Status::ok) {
-        platform::setBreakChecking(checking);
-        fatalMessage("Не могу переим.временный файл в архив, он оставлен"_cp866, temp);
-    }
-    const bool removed = !hadBackup || platform::deleteFile(FileState.backupName) == platform::Status::ok;
-    FileState.archiveStream = nullptr;
-    platform::setBreakChecking(checking);
-    if (!removed) warnBackupLeft();
+    keepTempArchive();
+    if (renamed != platform::Status::ok) fatalMessage("Не могу переим.временный файл в архив, он оставлен"_cp866, temp);
+    afterReplacement(hadBackup);
 }
 
-// The temporary archive lies in the work directory: after a free-space check it is copied
-// over the archive. The archive file is made before the backup is removed, so from the
-// moment the backup may be gone the copy phase (exit code 3, the new archive kept) is on.
+// The temporary archive lies in the work directory, possibly on another drive: after a
+// free-space check it is copied into "ZORVA.)2(" beside the archive (the copy phase, in which
+// a failure keeps it, exit code 3), and that copy replaces the archive's name as on the rename
+// path. The complete new archive is at every instant in the work directory or under the
+// archive's name.
 void commitByCopy(bool hadBackup) {
-    const std::string& temp = FileState.tempArchiveName;
+    const std::string temp = FileState.tempArchiveName;
     const std::string& archiveName = CommandLine.archiveName;
+    const std::string copy = directoryOf(archiveName) + tempFileName;
+    // The work directory is the archive's own: the temporary archive already lies beside it.
+    if (platform::isSameFile(tempFile.handle(), copy)) {
+        commitByRename(hadBackup);
+        return;
+    }
     const int64_t total = tempFile.tell();
     if (!tempFile.flush() || !tempFile.seek(0)) fatalError(errCannotWrite, temp);
     FileState.readingName = temp;
 
-    int64_t old = 0;
-    if (hadBackup && platform::Stream::open(FileState.backupName, platform::OpenMode::read, backupFile) ==
-                         platform::Status::ok) {
-        old = backupFile.size();
-        backupFile.close();
-    }
-    // The room the archive will have once the backup is gone. When the host cannot tell the
-    // free space, the copy goes ahead: a full disk then fails it with the new archive kept.
+    // The old archive stays until the new one has replaced it, so both need room at once.
+    // When the host cannot tell the free space, the copy goes ahead: a full disk then fails it
+    // with the new archive kept.
     uint64_t free = 0;
-    if (platform::freeSpace(archiveName, free) == platform::Status::ok &&
-        static_cast<uint64_t>(total) > static_cast<uint64_t>(old) + free) {
+    if (platform::freeSpace(archiveName, free) == platform::Status::ok && static_cast<uint64_t>(total) > free) {
         tempFile.close();
-        FileState.tempArchiveStream = nullptr;  // the new archive stays in the work directory
+        keepTempArchive();  // the new archive stays in the work directory
         fatalError(errTargetDiskFull, temp);
     }
 
-    // The archive name is free (the old archive carries the backup name): a file that has
-    // appeared there meanwhile is not ours, and is neither emptied nor replaced.
-    platform::Handle handle = platform::noHandle;
-    const platform::Status created = platform::createNewFile(archiveName, handle);
-    if (created == platform::Status::accessDenied) fatalError(errReadOnly, archiveName);
-    if (created != platform::Status::ok) fatalError(errCannotCreateArchive, archiveName);
-    finalFile.close();
-    finalFile.attach(handle);
     FileState.writingName = archiveName;
-    FileState.archiveStream = &finalFile;
-    FileState.copyingToArchive = true;
-
-    bool removed = true;
-    if (hadBackup) {
-        platform::copyPermissions(FileState.backupName, archiveName);
-        removed = platform::deleteFile(FileState.backupName) == platform::Status::ok;
-    }
+    enterCopyPhase(copy, finalFile);
     printOutput("Копирование в архив........"_cp866);
     EngineIo.crcCopy = false;
     // The counted copy takes 32-bit counts; an archive may be longer than any one member.
@@ -145,12 +156,12 @@ void commitByCopy(bool hadBackup) {
         left -= part;
     }
     printOutput("\n");
-    if (!closeArchiveFile(finalFile)) fatalError(errCannotWrite, archiveName);
-    FileState.archiveStream = nullptr;
-    FileState.copyingToArchive = false;
-
+    finishNewArchive(finalFile, copy, hadBackup);
+    if (platform::replaceFile(copy, CommandLine.archiveName) != platform::Status::ok)
+        fatalError(errCannotCreateArchive, archiveName);
+    leaveCopyPhase();
+    afterReplacement(hadBackup);
     removeTempArchive();
-    if (!removed) warnBackupLeft();
 }
 
 }  // namespace
@@ -161,7 +172,7 @@ void followArchiveLink() {
     std::string& name = CommandLine.archiveName;
     for (int hop = 0; hop < longestLinkChain; ++hop) {
         std::string target;
-        if (platform::readSymbolicLink(name, target) != platform::Status::ok || target.empty()) return;
+        if (platform::readSymbolicLink(name, target) != platform::Status::ok || target.empty()) break;
         toBackslashes(target);
         name = target[0] == '\\' ? target : directoryOf(name) + target;
     }
@@ -171,34 +182,28 @@ void openForUpdate() {
     followArchiveLink();
     FileState.readingName = CommandLine.archiveName;
     openOrDie(CommandLine.archiveName, platform::OpenMode::readWrite, errArchiveNotFound, backupFile);
-    FileState.archiveStream = &backupFile;
+    trackArchiveStream(&backupFile);
 }
 
 void renameToBackup() {
     backupFile.close();
     const std::string& archiveName = CommandLine.archiveName;
     const std::string backup = directoryOf(archiveName) + backupFileName;
-    const platform::Status status = platform::renameFile(archiveName, backup);
+    const platform::Status status = makeBackup(archiveName, backup);
     // A backup name that is taken is another run's (or an interrupted run's old archive).
     if (status == platform::Status::exists) fatalError(errCannotRenameArchive, backup);
     if (status != platform::Status::ok) fatalError(errCannotRenameArchive, archiveName);
-    // Set only now: the clean-up renames this name back, and it must be our backup.
-    FileState.backupName = backup;
     FileState.readingName = backup;
     // Checked, unlike DOS: a backup that cannot be read would drop every old member.
     openOrDie(backup, platform::OpenMode::read, errCannotRead, backupFile);
-    FileState.archiveStream = &backupFile;
+    trackArchiveStream(&backupFile);
 }
 
 void createTempArchive() {
     const std::string name =
         (SwitchFlags.flagW ? SwitchFlags.WorkDirectory : directoryOf(CommandLine.archiveName)) + tempFileName;
     FileState.writingName = name;
-    if (platform::Stream::open(name, platform::OpenMode::createExclusive, tempFile) != platform::Status::ok)
-        fatalError(errCannotCreateTemp, name);
-    // Set only now, so the clean-up removes this file only when this run made it.
-    FileState.tempArchiveName = name;
-    FileState.tempArchiveStream = &tempFile;
+    claimTempArchive(name, tempFile);
     tempFile.setBufferSize(platform::Stream::defaultBufferSize);
 }
 
@@ -248,13 +253,8 @@ void checkMemberEnd(const MemberHeader& header) {
 }
 
 bool closeArchiveFile(platform::Stream& stream) {
-    bool ok = true;
-    if (SwitchFlags.flagT) {
-        ok = stream.flush();
-        const platform::DosStamp stamp{static_cast<uint16_t>(newestMemberTime),
-                                       static_cast<uint16_t>(newestMemberTime >> 16)};
-        platform::setFileStamp(stream.handle(), stamp);
-    }
+    const bool ok = !SwitchFlags.flagT || stream.flush();
+    giveNewestMemberTime(stream);
     return stream.close() && ok;
 }
 
@@ -265,17 +265,22 @@ void commitArchive(uint32_t count) {
 
     const std::string& temp = FileState.tempArchiveName;
     if (count == 0) {
-        // Nothing changed: the old archive goes back under its name, the very same file.
+        // Nothing changed: the old archive stays under its name, the very same file.
         removeTempArchive();
-        if (hadBackup && platform::renameFile(FileState.backupName, CommandLine.archiveName) != platform::Status::ok)
-            fatalError(errCannotRenameArchive, FileState.backupName);
+        if (hadBackup) keepOldArchive();
         endOfUpdate();
         return;
     }
     if (tempFile.tell() == 0) {
-        // Every member was deleted: no archive file remains.
+        // Every member was deleted: no archive file remains. A linked backup goes first, while
+        // the archive's name still holds the old archive, so that nothing is left behind.
         removeTempArchive();
-        if (hadBackup && platform::deleteFile(FileState.backupName) != platform::Status::ok) warnBackupLeft();
+        if (hadBackup) {
+            const bool inPlace = FileState.archiveInPlace;
+            removeOldBackup();
+            if (inPlace && platform::deleteFile(CommandLine.archiveName) != platform::Status::ok)
+                fatalMessage("Не удаляется старый архив"_cp866, CommandLine.archiveName);
+        }
         endOfUpdate();
         return;
     }

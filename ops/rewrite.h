@@ -1,6 +1,8 @@
-// The archive rewrite shared by every updating command: the archive is renamed to a backup,
-// a complete new archive is written into a temporary file, and the commit puts it in place.
-// Each step leaves the file state such that the fatal-error clean-up can undo it.
+// The archive rewrite shared by every updating command: the archive gets a backup, a complete
+// new archive is written into a temporary file, and the commit puts it in place with one
+// rename over the archive's name. Each step leaves the file state such that the fatal-error
+// clean-up can undo it, and at every instant, a kill or a power loss included, the archive's
+// name holds the complete old or the complete new archive.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +20,8 @@ void followArchiveLink();
 platform::Stream& oldArchiveFile();
 // Opens the existing archive for reading and writing as FileState.archiveStream (f and d).
 void openForUpdate();
-// Renames the archive to the backup "ZORVA.)1(" beside it and opens that for reading.
+// Makes the backup "ZORVA.)1(" beside the archive (a second link to it, or the archive
+// renamed where the host has no links) and opens it for reading.
 void renameToBackup();
 // Creates the temporary archive "ZORVA.)2(" (in the work directory with switch w), private
 // and new: a file of that name that this run did not make is never touched.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/file_state.h"
 #include "core/messages.h"
 #include "core/names.h"
 #include "core/records.h"
@@ -11,7 +12,6 @@
 #include "format/selection.h"
 #include "ops/progress.h"
 #include "ops/rewrite.h"
-#include "platform/calls.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -37,31 +37,34 @@ bool storable(std::string_view path, std::string_view storedName) {
     return false;
 }
 
+// The old archive keeps its name during the update (the backup is a second link to it): a
+// member's file that is the archive itself is no newer file of the member.
+bool isOldArchive(platform::Stream& file) {
+    const platform::Stream* archive = FileState.archiveStream;
+    uint64_t device = 0, inode = 0, oldDevice = 0, oldInode = 0;
+    return archive && platform::fileIdentity(file.handle(), device, inode) == platform::Status::ok &&
+           platform::fileIdentity(archive->handle(), oldDevice, oldInode) == platform::Status::ok &&
+           device == oldDevice && inode == oldInode;
+}
+
 // a, u and m: opens an existing archive for the update; true when there is one. When there
-// is none, makes sure that it can be created (and leaves no file behind).
+// is none, makes sure that it can be created.
 bool probeArchive() {
     followArchiveLink();
     const std::string& name = CommandLine.archiveName;
     platform::Stream& archive = oldArchiveFile();
     const platform::Status opened = platform::Stream::open(name, platform::OpenMode::readWrite, archive);
     if (opened == platform::Status::ok) {
-        FileState.archiveStream = &archive;
+        trackArchiveStream(&archive);
         return true;
     }
     if (opened == platform::Status::accessDenied) fatalError(errReadOnly, name);
-    // Made new, never emptied: a file there that could not be opened stays as it is. Break
-    // checking is off until the probe file is gone again, so an interruption leaves none.
-    const bool checking = platform::breakChecking();
-    platform::setBreakChecking(false);
-    platform::Handle handle = platform::noHandle;
-    const platform::Status created = platform::createNewFile(name, handle);
-    if (created == platform::Status::ok) {
-        platform::closeFile(handle);
-        if (platform::deleteFile(name) != platform::Status::ok) platform::deleteFile(name);
-    }
-    platform::setBreakChecking(checking);
-    if (created == platform::Status::accessDenied) fatalError(errReadOnly, name);
-    if (created != platform::Status::ok) fatalError(errCannotCreateArchive, name);
+    // Asked without making a file: a probe file at the archive's name would be left there by a
+    // kill, and one that cannot be deleted again would stand in for the archive. A file there
+    // that could not be opened is not ours to replace.
+    const platform::Status creatable = platform::checkCreatable(name);
+    if (creatable == platform::Status::accessDenied) fatalError(errReadOnly, name);
+    if (creatable != platform::Status::ok) fatalError(errCannotCreateArchive, name);
     return false;
 }
 
@@ -72,7 +75,7 @@ bool openCollected(CollectedFile& file) {
     const uint16_t attributes = getAttributes(path);
     FileState.readingName = path;
     openOrDie(path, platform::OpenMode::read, errCannotRead, memberFile);
-    FileState.memberStream = &memberFile;
+    trackMemberStream(&memberFile);
     if (!storable(path, file.storedName())) {
         memberFile.close();
         file.leftOut = true;
@@ -180,10 +183,10 @@ void freshenArchive() {
         if (matchMember(memberName) && !isTemporaryOfUpdate(memberName) &&
             platform::Stream::open(path, platform::OpenMode::read, memberFile) == platform::Status::ok) {
             opened = true;
-            FileState.memberStream = &memberFile;
+            trackMemberStream(&memberFile);
             const uint16_t attributes = getAttributes(path);
             initHeader(memberName, attributes, newHeader);
-            replace = SwitchFlags.flagC || memberTime(oldHeader) < memberTime(newHeader);
+            replace = (SwitchFlags.flagC || memberTime(oldHeader) < memberTime(newHeader)) && !isOldArchive(memberFile);
             if (replace) replace = storable(path, memberName);
         }
         if (replace) {

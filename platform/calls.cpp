@@ -15,7 +15,8 @@ extern "C" void onBreakSignal(int) { breakFlag = 1; }
 
 #ifdef ZRV_FAULT_INJECTION
 // ZRV_FAULT="N:kind" makes the Nth platform call (counted from 1) fail; kind is "write"
-// (an I/O error), "full" (no room on the disk) or "break" (a Ctrl-Break arrives just before it).
+// (an I/O error), "full" (no room on the disk), "break" (a Ctrl-Break arrives just before it)
+// or "kill" (the process ends at once by SIGKILL, as by kill -9 or a power loss: no clean-up).
 struct FaultPlan {
     long callNumber = 0;
     char kind = 0;
@@ -59,6 +60,7 @@ Fault enterCall() {
     FaultPlan& plan = faultPlan();
     Fault fault = Fault::none;
     if (plan.callNumber > 0 && ++plan.callsSoFar == plan.callNumber) {
+        if (plan.kind == 'k') std::raise(SIGKILL);
         if (plan.kind == 'b') breakFlag = 1;
         if (plan.kind == 'w') fault = Fault::writeError;
         if (plan.kind == 'f') fault = Fault::diskFull;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 
@@ -192,6 +193,36 @@ Status renameFile(std::string_view oldDosPath, std::string_view newDosPath) {
     return Status::ok;
 }
 
+Status linkFile(std::string_view oldDosPath, std::string_view newDosPath) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    const std::string from = hostPath(oldDosPath);
+    const std::string to = hostPath(newDosPath);
+    if (::link(from.c_str(), to.c_str()) != 0) return statusOfErrno(errno);
+    noteNameAdded(to);
+    return Status::ok;
+}
+
+Status flushToDisk(Handle handle) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    return ::fsync(handle) == 0 ? Status::ok : statusOfErrno(errno);
+}
+
+bool isSameFile(Handle handle, std::string_view dosPath) {
+    enterCall();
+    struct stat opened {}, named {};
+    return ::fstat(handle, &opened) == 0 && ::stat(hostPath(dosPath).c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+Status fileIdentity(Handle handle, uint64_t& device, uint64_t& inode) {
+    enterCall();  // no fault is planted here: the update relies on it to keep the archive out
+    struct stat info {};
+    if (::fstat(handle, &info) != 0) return statusOfErrno(errno);
+    device = info.st_dev;
+    inode = info.st_ino;
+    return Status::ok;
+}
+
 Status createNewFile(std::string_view dosPath, Handle& handle) {
     handle = noHandle;
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
@@ -201,6 +232,19 @@ Status createNewFile(std::string_view dosPath, Handle& handle) {
     noteNameAdded(host);
     handle = fd;
     return Status::ok;
+}
+
+Status checkCreatable(std::string_view dosPath) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    const std::string host = hostPath(dosPath);
+    struct stat info {};
+    if (::lstat(host.c_str(), &info) == 0) return Status::exists;
+    const std::size_t slash = host.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+    if (host.size() - (slash == std::string::npos ? 0 : slash + 1) > NAME_MAX) return Status::failed;
+    if (::stat(directory.c_str(), &info) != 0) return statusOfErrno(errno);
+    if (!S_ISDIR(info.st_mode)) return Status::notFound;
+    return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? Status::ok : statusOfErrno(errno);
 }
 
 Status replaceFile(std::string_view oldDosPath, std::string_view newDosPath) {

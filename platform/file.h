@@ -58,8 +58,22 @@ Status createNewFile(std::string_view dosPath, Handle& handle);
 // one. A target that is read-only or a directory is refused as access denied.
 Status replaceFile(std::string_view oldDosPath, std::string_view newDosPath);
 
+// Whether a new file could be made at dosPath, asked without making one: exists when there is
+// something of that name, accessDenied when its directory refuses new entries, notFound when
+// there is no such directory.
+Status checkCreatable(std::string_view dosPath);
+
 // Renaming never replaces an existing file.
 Status renameFile(std::string_view oldDosPath, std::string_view newDosPath);
+// A second name for the file at oldDosPath (a hard link), never replacing an existing file.
+// Fails on a file system that has no links.
+Status linkFile(std::string_view oldDosPath, std::string_view newDosPath);
+// Writes what the host holds of the file to the disk (fsync), so that it survives a power loss.
+Status flushToDisk(Handle handle);
+// True when dosPath names the very file that handle is open on.
+bool isSameFile(Handle handle, std::string_view dosPath);
+// Device and inode of the file that handle is open on.
+Status fileIdentity(Handle handle, uint64_t& device, uint64_t& inode);
 Status deleteFile(std::string_view dosPath);
 Status makeDirectory(std::string_view dosPath);
 // DOS attribute word, attrMissing when there is no such file.

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "core/file_state.h"
 #include "core/messages.h"
 #include "core/names.h"
 #include "core/records.h"
 #include "engine/engine_io.h"
 #include "format/selection.h"
-#include "ops/temporary_file.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 
@@ -52,21 +52,9 @@ void createOutput(const std::string& name) {
         if (existing & platform::attrDirectory) fatalError(errCannotCreateFile, name);
         if (existing & platform::attrReadOnly) fatalError(errReadOnly, name);
     }
-    platform::Handle handle = platform::noHandle;
-    std::string temporary;
-    const platform::Status status = createTemporaryBeside(name, handle, temporary);
+    const platform::Status status = writeBeside(std::string_view(name).substr(0, namePartStart(name)), outputFile);
     if (status == platform::Status::accessDenied) fatalError(errReadOnly, name);
     if (status != platform::Status::ok) fatalError(errCannotCreateFile, name);
-    outputFile.close();
-    outputFile.attach(handle);
-    FileState.outputName = temporary;
-    FileState.memberStream = &outputFile;
-}
-
-void removeTempArchive() {
-    tempArchive.close();
-    platform::deleteFile(FileState.tempArchiveName);
-    FileState.tempArchiveStream = nullptr;
 }
 
 }  // namespace
@@ -161,11 +149,8 @@ void makeSelfExtractor() {
     printNotice("Делаем Sfx из архива   "_cp866, CommandLine.archiveName);
 
     const std::string tempName = SwitchFlags.WorkDirectory + "ZORVA.)2(";
-    FileState.tempArchiveName = tempName;
     FileState.writingName = tempName;
-    // A file of that name that this run did not make is never emptied or removed.
-    openOrDie(tempName, platform::OpenMode::createExclusive, errCannotCreateTemp, tempArchive);
-    FileState.tempArchiveStream = &tempArchive;
+    claimTempArchive(tempName, tempArchive);
 
     while (readHeader(archive, oldHeader)) {
         if (!matchMember(memberName)) {
@@ -185,12 +170,12 @@ void makeSelfExtractor() {
         printOutput("\n");
     }
     archive.close();
-    FileState.archiveStream = nullptr;
+    trackArchiveStream(nullptr);
     if (!tempArchive.putByte(0) || !tempArchive.flush()) failWrite(tempName);
 
     const int64_t sectionLength = tempArchive.tell();
     if (sectionLength <= 1) {
-        removeTempArchive();
+        releaseTempArchive();
         return;
     }
     const uint32_t length = static_cast<uint32_t>(sectionLength);
@@ -226,7 +211,7 @@ void makeSelfExtractor() {
     if (!(getAttributes(outputName) & platform::attrMissing)) {
         printError(textf("'%s' : %s", outputName.c_str(), FatalError[textOverwriteQuestion]));
         if (askYesNo() == 'N') {
-            removeTempArchive();
+            releaseTempArchive();
             return;
         }
     }
@@ -236,9 +221,7 @@ void makeSelfExtractor() {
     EngineIo.crcCopy = false;
     copyWithCrc(tempArchive, outputFile, length);
     if (!outputFile.close()) failWrite(outputName);
-    if (platform::replaceFile(FileState.outputName, outputName) != platform::Status::ok) failWrite(outputName);
-    FileState.memberStream = nullptr;
-    FileState.outputName = outputName;
+    if (commitBeside(outputName) != platform::Status::ok) failWrite(outputName);
     printOutput(textf("\nСоздан  : '%s'\n"_cp866, outputName.c_str()));
-    removeTempArchive();
+    releaseTempArchive();
 }

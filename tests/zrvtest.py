@@ -5,6 +5,7 @@ A driver imports it by its path: sys.path.insert(0, <this folder>); import zrvte
 import contextlib
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -67,12 +68,14 @@ def read(directory, name):
 
 
 # The kinds of fault a sweep plants, each with how a finished run shows that it met its fault.
-# A Ctrl-Break ends the run with exit code 2, or 3 in the copy from the work directory. An I/O
+# A Ctrl-Break ends the run with exit code 2, or 3 in the copy from the work directory; a kill
+# ends it by SIGKILL, with no clean-up, as kill -9 or a power loss would. An I/O
 # error or a full disk at a call that moves no data changes nothing, so no run can show that it
 # met one (None): those sweeps go as far as the break sweep of the same scenario went. A new
 # kind is one more entry here.
 FAULT_KINDS = {
     "break": lambda result: result.returncode in (2, 3),
+    "kill": lambda result: result.returncode == -signal.SIGKILL,
     "write": None,
     "full": None,
 }

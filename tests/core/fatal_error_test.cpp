@@ -81,6 +81,7 @@ TEST_F(FatalErrorCleanUp, FailureWhileCopyingKeepsTheNewArchiveInTheWorkDirector
         platform::Stream::open(path("ARC.ZRV"), platform::OpenMode::readWrite, archive);
         platform::Stream::open(path("ZORVA.)2("), platform::OpenMode::read, temp);
         FileState.archiveStream = &archive;
+        FileState.copyName = path("ARC.ZRV");
         FileState.backupName = path("ZORVA.)1(");
         FileState.tempArchiveStream = &temp;
         FileState.tempArchiveName = path("ZORVA.)2(");

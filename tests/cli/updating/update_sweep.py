@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Interrupts updates at every platform call in turn, through the fault-injection setting
-ZRV_FAULT="N:kind" (a Ctrl-Break, a write error or a full disk at the Nth call), and checks
-what is left on disk after each run:
+ZRV_FAULT="N:kind" (a Ctrl-Break, a write error, a full disk or a kill at the Nth call), and
+checks what is left on disk after each run. After a Ctrl-Break, a write error or a full disk:
 
   - the archive is the old one or the complete new one (absent only where the old state or
-    the new state has no archive, or in the copy phase, exit code 3);
+    the new state has no archive, or in the copy phase, exit code 3, where it may also be the
+    old one put back);
   - exit code 3 leaves the complete new archive as ZORVA.)2( in the work directory;
   - otherwise no ZORVA.)2( is left, except the complete new archive after a failed final
     rename, which says so;
@@ -13,9 +14,20 @@ what is left on disk after each run:
     place);
   - a Ctrl-Break that ends the run ends it with "Жммите Ctrl/Break ".
 
-Usage: update_sweep.py ZRV [SCENARIO]: every scenario, or the one with that number (from 0).
-A full disk differs from a write error only in the copy from the work directory, so only the
-scenarios that copy are swept with both."""
+After a kill, which leaves no chance to clean up:
+
+  - the archive's name holds the complete old or the complete new archive;
+  - what else is left is a ZORVA.)1( holding the old archive and ZORVA.)2( files (beside the
+    archive or in the work directory), and the files being added are untouched (m: deleted
+    only once the new archive is in place);
+  - each next run refuses with FatalError 6 or 7 naming one of those leftovers and changes
+    nothing; once that one is removed, the run after it names the next, until none is left.
+
+Usage: update_sweep.py ZRV [SCENARIO [kill]]: every scenario, or the one with that number
+(from 0), swept with a Ctrl-Break, a write error and a full disk, or with a kill. A full disk
+differs from a write error only in the copy from the work directory, so only the scenarios
+that copy are swept with both."""
+import re
 import functools
 import os
 import sys
@@ -28,6 +40,8 @@ RENAME_FAILED = "Не могу переим.временный файл в ар�
 BACKUP_LEFT = "Не удаляется старый архив".encode("cp866")
 TEMP_LEFT = "Не удаляется временный файл".encode("cp866")
 DISK_FULL = "Диск назначения переполн.".encode("cp866")
+REFUSALS = tuple(text.encode("cp866") for text in ("Не могу переим.архив", "Не создать временный файл  "))
+LEFTOVERS = {"ZORVA.)1(", "ZORVA.)2(", os.path.join("WORK", "ZORVA.)2(")}
 OLD_STAMP = 600000000   # 1989
 NEW_STAMP = 900000000   # 1998
 
@@ -107,8 +121,8 @@ def check(before, after, reference, result, fault, command):
     if rc not in (0, 1, 2, 3):
         problems.append(f"exit code {rc}")
     if rc == 3:
-        if arc is not None:
-            problems.append("exit code 3 but the archive is there")
+        if arc not in (None, old):
+            problems.append("exit code 3 but the archive is there, and not the old one")
         if temp_work != new:
             problems.append("exit code 3 without the complete new archive in the work directory")
         if backup not in (None, old):
@@ -145,6 +159,47 @@ def check(before, after, reference, result, fault, command):
     return problems
 
 
+def refused_leftover(result):
+    """The file that a run refused with FatalError 6 or 7 named, as a snapshot key, or None."""
+    found = re.search(rb"\n(.*?) : '(.*)'\n$", result.stderr)
+    if result.returncode != 2 or not found or not found.group(1).endswith(REFUSALS):
+        return None
+    return os.path.join(*found.group(2).decode("cp866").split("\\"))
+
+
+def check_killed(zrv, work, args, before, reference):
+    """The problems with what a killed run left in work; each leftover is then named by the
+    refusal of a next run and removed, until the next runs have named them all."""
+    problems = []
+    after = snapshot(work)
+    old, new, arc = before.get("ARC.ZRV"), reference.get("ARC.ZRV"), after.get("ARC.ZRV")
+    if arc != old and arc != new:
+        problems.append("the archive's name holds neither the old nor the new archive"
+                        + (" (gone)" if arc is None else f" ({len(arc)} bytes)"))
+    if after.get("ZORVA.)1(") not in (None, old):
+        problems.append("a backup that is not the old archive")
+    for name, data in before.items():
+        if name != "ARC.ZRV" and after.get(name) != data and not (args[0] == "m" and arc == new and name not in after):
+            problems.append(f"{name} was " + ("deleted" if name not in after else "changed"))
+    extra = set(after) - set(before) - {"ARC.ZRV"} - LEFTOVERS
+    if extra:
+        problems.append(f"files left behind: {sorted(extra)}")
+    left = (set(after) & LEFTOVERS) - set(before)
+    while left and not problems:
+        result = zrvtest.run(zrv, args, work, timeout=30)
+        named = refused_leftover(result)
+        if named not in left:
+            problems.append(f"with {sorted(left)} left, the next run gave exit code {result.returncode}: "
+                            f"{result.stderr[-80:]!r}")
+        elif snapshot(work) != after:
+            problems.append(f"the run that refused naming {named} changed files")
+        else:
+            os.remove(os.path.join(work, named))
+            left.remove(named)
+            after = snapshot(work)
+    return problems
+
+
 def attempt(zrv, scenario, before, reference, fault):
     """One run of the scenario under the fault, in a folder of its own."""
     _, place, args, uses_work = scenario
@@ -152,16 +207,19 @@ def attempt(zrv, scenario, before, reference, fault):
         prepare(zrv, place, uses_work, work)
         result = zrvtest.run(zrv, args, work, env={"ZRV_FAULT": fault}, timeout=30)
         after = snapshot(work)
-        problems = check(before, after, reference, result, fault, args[0])
+        if fault.endswith("kill") and zrvtest.met_fault(fault, result):
+            problems = check_killed(zrv, work, args, before, reference)
+        else:
+            problems = check(before, after, reference, result, fault, args[0])
         if not zrvtest.met_fault(fault, result) and after != reference:
             # Past the last platform call: the run completed, and completely.
             problems.append("an uninterrupted run differs")
         return problems, result
 
 
-def sweep_scenario(zrv, scenario):
+def sweep_scenario(zrv, scenario, killing):
     """The break sweep of one scenario, then its write (and full-disk) sweeps up to the call
-    where the break sweep ended."""
+    where the break sweep ended; or its kill sweep."""
     title, place, args, uses_work = scenario
     with zrvtest.scratch("zrv-usweep-") as reference_dir:
         prepare(zrv, place, uses_work, reference_dir)
@@ -171,6 +229,8 @@ def sweep_scenario(zrv, scenario):
             return [f"{title}: the uninterrupted run failed: {clean.stderr!r}"]
         reference = snapshot(reference_dir)
     run = functools.partial(attempt, zrv, scenario, before, reference)
+    if killing:
+        return zrvtest.sweep("kill", run, 5000, label=f"{title}, ")[0]
     failures, calls = zrvtest.sweep("break", run, 5000, label=f"{title}, ")
     for kind in ("write", "full") if uses_work else ("write",):
         failures += zrvtest.sweep(kind, run, calls, label=f"{title}, ")[0]
@@ -180,9 +240,10 @@ def sweep_scenario(zrv, scenario):
 def main():
     zrv = os.path.abspath(sys.argv[1])
     chosen = SCENARIOS if len(sys.argv) < 3 else [SCENARIOS[int(sys.argv[2])]]
+    killing = sys.argv[3:] == ["kill"]
     failures = []
     for scenario in chosen:
-        failures += sweep_scenario(zrv, scenario)
+        failures += sweep_scenario(zrv, scenario, killing)
     zrvtest.finish(failures, shown=60)
 
 

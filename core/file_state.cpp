@@ -1,0 +1,112 @@
+#include "core/file_state.h"
+
+#include "core/messages.h"
+#include "core/records.h"
+
+namespace {
+
+// A new private file of exactly this name, or FatalError 7 naming it (25 when access is denied).
+void claim(const std::string& name, platform::Stream& stream) {
+    openOrDie(name, platform::OpenMode::createExclusive, errCannotCreateTemp, stream);
+}
+
+}  // namespace
+
+void trackArchiveStream(platform::Stream* stream) { FileState.archiveStream = stream; }
+void trackMemberStream(platform::Stream* stream) {
+    FileState.memberStream = stream;
+    FileState.outputName.clear();
+}
+
+void claimTempArchive(const std::string& name, platform::Stream& stream) {
+    claim(name, stream);
+    FileState.tempArchiveName = name;
+    FileState.tempArchiveStream = &stream;
+}
+
+void claimOutputFile(const std::string& name, platform::Stream& stream) {
+    claim(name, stream);
+    FileState.outputName = name;
+    FileState.memberStream = &stream;
+}
+
+platform::Status writeBeside(std::string_view directory, platform::Stream& stream) {
+    constexpr int attempts = 1000;
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const std::string temporary = std::string(directory) + textf("ZRV%05X.$$$", serial++ & 0xFFFFF);
+        platform::Handle handle = platform::noHandle;
+        const platform::Status status = platform::createNewFile(temporary, handle);
+        if (status == platform::Status::exists) continue;
+        if (status != platform::Status::ok) return status;
+        stream.close();
+        stream.attach(handle);
+        FileState.outputName = temporary;
+        FileState.memberStream = &stream;
+        return status;
+    }
+    return platform::Status::exists;
+}
+
+platform::Status commitBeside(std::string_view target) {
+    const platform::Status status = platform::replaceFile(FileState.outputName, target);
+    if (status != platform::Status::ok) return status;
+    FileState.memberStream = nullptr;
+    FileState.outputName.clear();
+    return status;
+}
+
+platform::Status releaseOutputFile() {
+    if (FileState.memberStream) FileState.memberStream->close();
+    const platform::Status status = platform::deleteFile(FileState.outputName);
+    FileState.memberStream = nullptr;
+    FileState.outputName.clear();
+    return status;
+}
+
+platform::Status releaseTempArchive() {
+    if (FileState.tempArchiveStream) FileState.tempArchiveStream->close();
+    const platform::Status status = platform::deleteFile(FileState.tempArchiveName);
+    keepTempArchive();
+    return status;
+}
+
+void keepTempArchive() { FileState.tempArchiveStream = nullptr; }
+
+platform::Status makeBackup(std::string_view archive, const std::string& backup) {
+    platform::Status status = platform::linkFile(archive, backup);
+    const bool linked = status == platform::Status::ok;
+    if (!linked && status != platform::Status::exists) status = platform::renameFile(archive, backup);
+    if (status != platform::Status::ok) return status;
+    FileState.backupName = backup;
+    FileState.archiveInPlace = linked;
+    return status;
+}
+
+platform::Status restoreBackup(std::string_view archive) {
+    if (FileState.archiveInPlace) return removeBackup();
+    const platform::Status status = platform::renameFile(FileState.backupName, archive);
+    if (status == platform::Status::ok) FileState.backupName.clear();
+    return status;
+}
+
+void archiveReplaced() { FileState.archiveInPlace = true; }
+
+platform::Status removeBackup() {
+    const platform::Status status = platform::deleteFile(FileState.backupName);
+    FileState.backupName.clear();
+    return status;
+}
+
+void enterCopyPhase(const std::string& name, platform::Stream& copy) {
+    claim(name, copy);
+    FileState.copyName = name;
+    FileState.archiveStream = &copy;
+    FileState.copyingToArchive = true;
+}
+
+void leaveCopyPhase() {
+    FileState.copyingToArchive = false;
+    FileState.copyName.clear();
+    FileState.archiveStream = nullptr;
+}

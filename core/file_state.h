@@ -1,0 +1,85 @@
+// The one writer of FileState: the files that this run makes and may have to remove again, the
+// archive's backup, and the streams that the clean-up of fatalError closes. Each step records a
+// file right after the call that made it and clears it right after the call that ended it, so
+// a Ctrl-Break at any platform call finds the record telling the truth.
+//
+// The states of the record, and what fatalError does in each (in this order):
+//
+//   fields set                         what it means                    fatalError
+//   copyingToArchive, copyName,        the new archive is being copied  writes the copy-failure
+//     archiveStream                    from the work directory into     banner first; deletes
+//                                      copyName, beside the archive     copyName; exit code 3
+//   memberStream                       a file read, standard output,    closes it
+//                                      the null device
+//   memberStream, outputName           a file this run made for output  closes it; a reading
+//                                      (the viewer's, or one written    command deletes
+//                                      beside its target)               outputName
+//   archiveStream                      the archive read, or in an       closes it
+//                                      update the old archive
+//   backupName, archiveInPlace         the backup is a second link to   deletes the backup
+//                                      the archive, or the archive's
+//                                      name holds the new archive
+//   backupName alone                   the archive renamed to the       renames it back to the
+//                                      backup (the host has no links)   archive's name
+//   tempArchiveStream, tempArchiveName the temporary archive this run   closes it; deletes it
+//                                      made                             (kept in the copy phase)
+//
+// A kill runs no clean-up. What it can leave besides the archive, old or new, under its own
+// name: the backup (a link to the old archive, or the old archive itself on a host without
+// links) and temporary archives, all under the fixed names that the next update refuses.
+//
+// readingName and writingName, the names that read and write errors quote, are set by the
+// code that reads or writes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+#include "platform/stream.h"
+
+// Streams that the clean-up only closes: the archive being read, the file being added, the
+// output of p and t. nullptr clears the field.
+void trackArchiveStream(platform::Stream* stream);
+void trackMemberStream(platform::Stream* stream);
+
+// Claims name as a new private file (mode 0600) opened for reading and writing, recorded as
+// the temporary archive or as the output. FatalError 7 when it cannot be had (25 when access
+// is denied): a file of that name that this run did not make is never emptied or removed.
+void claimTempArchive(const std::string& name, platform::Stream& stream);
+void claimOutputFile(const std::string& name, platform::Stream& stream);
+
+// Output that replaces its target only when complete: a new file under an unused temporary
+// name in directory (the target's, as a DOS path prefix), recorded as the output. The status
+// of the create (exists: no unused name was found).
+platform::Status writeBeside(std::string_view directory, platform::Stream& stream);
+// The closed, complete output takes target's place, replacing a file there; from then on it
+// is no output of the clean-up's. The status of the rename; on failure it is still recorded.
+platform::Status commitBeside(std::string_view target);
+
+// Closes and deletes the file and clears its record; the status of the delete.
+platform::Status releaseOutputFile();
+platform::Status releaseTempArchive();
+// The temporary archive is no longer the clean-up's to remove: it has been renamed into
+// place, or it is the only copy of the new archive.
+void keepTempArchive();
+
+// Makes backup a second link to the archive, or where the host refuses links renames the
+// archive to it; the status (exists: the backup name is taken).
+platform::Status makeBackup(std::string_view archive, const std::string& backup);
+// The update changed nothing: the old archive stays under its name, the very same file (a
+// linked backup is deleted, a renamed one goes back). Cleared when that worked; a linked one
+// whatever the result.
+platform::Status restoreBackup(std::string_view archive);
+// The archive's name now holds the new archive (or, every member deleted, nothing): the
+// backup is only a spare, which the clean-up deletes.
+void archiveReplaced();
+// Deletes the backup; cleared whatever the result.
+platform::Status removeBackup();
+
+// The copy of the new archive from the work directory into name (claimed like a temporary,
+// beside the archive) begins: from now on a failure deletes name and keeps the temporary
+// archive, with exit code 3.
+void enterCopyPhase(const std::string& name, platform::Stream& copy);
+// The copy is complete and in place.
+void leaveCopyPhase();

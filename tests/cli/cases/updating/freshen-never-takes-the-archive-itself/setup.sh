@@ -1,0 +1,1 @@
+python3 -c "import sys; sys.path.insert(0, '$(dirname "$0")/../../../reading'); import zrvfix; open('ARC.ZRV', 'wb').write(zrvfix.stored(b'ARC.ZRV', b'member') + zrvfix.stored(b'A.TXT', b'old') + b'\\0')"; printf 'new' > A.TXT

@@ -1,0 +1,156 @@
+// The one writer of the file state, step by step: a fatal error after the steps of a command
+// leaves exactly the files that the state table of core/file_state.h promises.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "core/file_state.h"
+#include "core/messages.h"
+#include "core/records.h"
+#include "platform/stream.h"
+#include "tests/support/host_files.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+const std::string oldArchive = "old archive";
+const std::string newArchive = "the complete new archive";
+
+class FileStateSteps : public testing::Test {
+protected:
+    void SetUp() override { resetRecords(); }
+
+    std::string path(const std::string& name) const { return dir_.file(name); }
+    // Every file below the directory, by relative name, with its bytes.
+    Files files() const {
+        Files found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path()))
+            if (entry.is_regular_file())
+                found[std::filesystem::relative(entry.path(), dir_.path()).string()] =
+                    testsupport::readHostFile(entry.path().string());
+        return found;
+    }
+
+    testsupport::TempDir dir_;
+};
+
+// Writes the bytes and closes the stream, or fails the run.
+void writeAndClose(platform::Stream& stream, const std::string& bytes) {
+    if (!stream.write(bytes.data(), bytes.size()) || !stream.close()) std::abort();
+}
+
+struct Steps {
+    const char* done;  // what the command had done when the error struck
+    bool updating;
+    std::function<void(const std::function<std::string(const std::string&)>& path)> run;
+    int exitCode;
+    Files left;  // every file afterwards
+};
+
+TEST_F(FileStateSteps, FatalErrorLeavesWhatTheStateTablePromises) {
+    static platform::Stream temp, copy, output;
+    const Steps cases[] = {
+        {"the temporary archive claimed and half written", true,
+         [](auto path) {
+             claimTempArchive(path("ZORVA.)2("), temp);
+             temp.write("half", 4);
+         },
+         2, {{"ARC.ZRV", oldArchive}}},
+        {"a temporary name taken by a file this run did not make", true,
+         [](auto path) {
+             testsupport::writeHostFile(path("ZORVA.)2("), "another run's");
+             claimTempArchive(path("ZORVA.)2("), temp);
+         },
+         2, {{"ARC.ZRV", oldArchive}, {"ZORVA.)2(", "another run's"}}},
+        {"the backup made, the temporary archive complete", true,
+         [](auto path) {
+             if (makeBackup(path("ARC.ZRV"), path("ZORVA.)1(")) != platform::Status::ok) std::abort();
+             claimTempArchive(path("ZORVA.)2("), temp);
+             writeAndClose(temp, newArchive);
+         },
+         2, {{"ARC.ZRV", oldArchive}}},
+        {"the new archive renamed over the archive's name, the backup not yet removed", true,
+         [](auto path) {
+             makeBackup(path("ARC.ZRV"), path("ZORVA.)1("));
+             claimTempArchive(path("ZORVA.)2("), temp);
+             writeAndClose(temp, newArchive);
+             if (platform::replaceFile(path("ZORVA.)2("), path("ARC.ZRV")) != platform::Status::ok) std::abort();
+             keepTempArchive();
+             archiveReplaced();
+         },
+         2, {{"ARC.ZRV", newArchive}}},
+        {"nothing changed: the backup gone again", true,
+         [](auto path) {
+             makeBackup(path("ARC.ZRV"), path("ZORVA.)1("));
+             if (restoreBackup(path("ARC.ZRV")) != platform::Status::ok) std::abort();
+         },
+         2, {{"ARC.ZRV", oldArchive}}},
+        {"the copy from the work directory half done", true,
+         [](auto path) {
+             std::filesystem::create_directory(path("WORK"));
+             makeBackup(path("ARC.ZRV"), path("ZORVA.)1("));
+             claimTempArchive(path("WORK/ZORVA.)2("), temp);
+             writeAndClose(temp, newArchive);
+             enterCopyPhase(path("ZORVA.)2("), copy);
+             copy.write("the comp", 8);
+         },
+         3, {{"ARC.ZRV", oldArchive}, {"WORK/ZORVA.)2(", newArchive}}},
+        {"the copy complete and in place", true,
+         [](auto path) {
+             std::filesystem::create_directory(path("WORK"));
+             makeBackup(path("ARC.ZRV"), path("ZORVA.)1("));
+             claimTempArchive(path("WORK/ZORVA.)2("), temp);
+             writeAndClose(temp, newArchive);
+             enterCopyPhase(path("ZORVA.)2("), copy);
+             writeAndClose(copy, newArchive);
+             platform::replaceFile(path("ZORVA.)2("), path("ARC.ZRV"));
+             leaveCopyPhase();
+             archiveReplaced();
+         },
+         2, {{"ARC.ZRV", newArchive}}},
+        {"an extracted file half written beside the old one", false,
+         [](auto path) {
+             testsupport::writeHostFile(path("OUT.TXT"), "old file");
+             if (writeBeside(path(""), output) != platform::Status::ok) std::abort();
+             output.write("half", 4);
+         },
+         2, {{"ARC.ZRV", oldArchive}, {"OUT.TXT", "old file"}}},
+        {"an extracted file complete and in place", false,
+         [](auto path) {
+             testsupport::writeHostFile(path("OUT.TXT"), "old file");
+             writeBeside(path(""), output);
+             writeAndClose(output, "new file");
+             if (commitBeside(path("OUT.TXT")) != platform::Status::ok) std::abort();
+         },
+         2, {{"ARC.ZRV", oldArchive}, {"OUT.TXT", "new file"}}},
+        {"the viewer's file claimed", false,
+         [](auto path) {
+             claimOutputFile(path("ZORVA.TMP"), output);
+             output.write("members", 7);
+         },
+         2, {{"ARC.ZRV", oldArchive}}},
+    };
+    for (const Steps& c : cases) {
+        SCOPED_TRACE(c.done);
+        std::filesystem::remove_all(dir_.path());
+        std::filesystem::create_directory(dir_.path());
+        testsupport::writeHostFile(path("ARC.ZRV"), oldArchive);
+        auto interrupted = [&] {
+            resetRecords();
+            CommandLine.updatingCommand = c.updating;
+            CommandLine.archiveName = path("ARC.ZRV");
+            c.run([this](const std::string& name) { return path(name); });
+            fatalError(errCtrlBreak);
+        };
+        EXPECT_EXIT(interrupted(), testing::ExitedWithCode(c.exitCode), testing::_);
+        EXPECT_EQ(files(), c.left);
+    }
+}
+
+}  // namespace
