@@ -93,7 +93,7 @@ namespace {
         if (state.archiveInPlace)
             platform::deleteFile(state.backupName);
         else
-            platform::renameFile(state.backupName, CommandLine.archiveName);
+            platform::renameFile(state.backupName, spelledArchiveName());
     }
     if (state.tempArchiveStream) {
         state.tempArchiveStream->close();

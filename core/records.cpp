@@ -4,6 +4,10 @@ CommandLineRecord CommandLine;
 SwitchFlagsRecord SwitchFlags;
 FileStateRecord FileState;
 
+const std::string& spelledArchiveName() {
+    return CommandLine.archiveSpelling.empty() ? CommandLine.archiveName : CommandLine.archiveSpelling;
+}
+
 void resetRecords() {
     CommandLine = {};
     SwitchFlags = {};

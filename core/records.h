@@ -23,7 +23,11 @@ struct CommandLineRecord {
     bool updatingCommand = false;  // A U M F D: the command writes a new archive
     char switchChar = '-';  // the DOS switch character; "-" starts a switch word as well
     std::string archiveName;
+    // archiveName as the host spells a file made there: the case typed (".ZRV" when added), or
+    // the existing archive's own. Empty: as archiveName. Only making files uses it.
+    std::string archiveSpelling;
     std::optional<std::string> homeDirectory;  // absent acts as "" wherever it is a prefix
+    std::string homeSpelling;  // homeDirectory in the case typed, for the directories made of it
     std::array<PatternEntry, maxPatterns> PatternTable;
     int patternCount = -1;  // -1 until the archive name has been seen
     int exitStatus = 0;
@@ -89,6 +93,9 @@ struct FileStateRecord {
 extern CommandLineRecord CommandLine;
 extern SwitchFlagsRecord SwitchFlags;
 extern FileStateRecord FileState;
+
+// The name a file made at the archive's place takes: its spelling, else the DOS form.
+const std::string& spelledArchiveName();
 
 // Back to the state at program start (for tests that run several commands in one process).
 void resetRecords();

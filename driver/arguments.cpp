@@ -44,14 +44,19 @@ void takeArguments(const std::vector<std::string>& words) {
             parseSwitchWord(std::string_view(word).substr(1));
             continue;
         }
+        // The word as typed names what the program makes of it; upper-casing keeps its length.
+        std::string typed = word;
+        toBackslashes(typed);
         upcaseName(word);
         toBackslashes(word);
         if (CommandLine.patternCount == -1) {
             CommandLine.archiveName = word;
             applyExtensionRule();
+            CommandLine.archiveSpelling = typed + CommandLine.archiveName.substr(typed.size());
             CommandLine.patternCount = 0;
         } else if (CommandLine.patternCount == 0 && !CommandLine.homeDirectory && endsInSeparator(word)) {
             CommandLine.homeDirectory = word;
+            CommandLine.homeSpelling = typed;
         } else if (CommandLine.patternCount >= maxPatterns) {
             printNotice("File table overflow. ignore", word);
         } else {

@@ -1,5 +1,6 @@
 #include "ops/extract.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,6 +118,16 @@ void commitOutputFile(const std::string& path) {
     setAttributes(path, oldHeader.attributes());
 }
 
+// A directory made for command e's output: the part that the home directory gave is spelled
+// as the user typed it; the member's own directories keep their stored form.
+std::string spelledForMaking(const std::string& directory) {
+    const std::string home = CommandLine.homeDirectory.value_or("");
+    const std::size_t typed = std::min(directory.size(), home.size());
+    if (CommandLine.homeSpelling.size() != home.size() || directory.compare(0, typed, home, 0, typed) != 0)
+        return directory;
+    return CommandLine.homeSpelling.substr(0, typed) + directory.substr(typed);
+}
+
 void decode(int method, platform::Stream& archive, platform::Stream& output) {
     EngineIo.input = &archive;
     EngineIo.output = &output;
@@ -150,7 +161,8 @@ bool prepareOutput(const std::string& path) {
             answer = askYesNo();
             if (answer == 'N') return false;
         }
-        if (platform::makeDirectory(directory) != platform::Status::ok) fatalError(errCannotMakeDirectory, directory);
+        if (platform::makeDirectory(spelledForMaking(directory)) != platform::Status::ok)
+            fatalError(errCannotMakeDirectory, directory);
     }
 
     const std::optional<FoundEntry> found = lookUpEntry(path);

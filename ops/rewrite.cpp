@@ -11,6 +11,7 @@
 #include "format/member_header.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
+#include "platform/path.h"
 
 uint32_t newestMemberTime = 0;
 
@@ -54,7 +55,7 @@ void removeOldBackup() {
 void keepOldArchive() {
     const bool linked = FileState.archiveInPlace;
     const std::string backup = FileState.backupName;
-    if (restoreBackup(CommandLine.archiveName) == platform::Status::ok) return;
+    if (restoreBackup(spelledArchiveName()) == platform::Status::ok) return;
     if (!linked) fatalError(errCannotRenameArchive, backup);
     warnLeftBehind("Не удаляется старый архив"_cp866, backup);
 }
@@ -109,7 +110,7 @@ void afterReplacement(bool hadBackup) {
 void commitByRename(bool hadBackup) {
     const std::string temp = FileState.tempArchiveName;
     finishNewArchive(tempFile, temp, hadBackup);
-    const platform::Status renamed = platform::replaceFile(temp, CommandLine.archiveName);
+    const platform::Status renamed = platform::replaceFile(temp, spelledArchiveName());
     // From here the clean-up must not remove the temporary file: it is the new archive,
     // in place or, when the rename failed, still under its temporary name.
     keepTempArchive();
@@ -157,7 +158,7 @@ void commitByCopy(bool hadBackup) {
     }
     printOutput("\n");
     finishNewArchive(finalFile, copy, hadBackup);
-    if (platform::replaceFile(copy, CommandLine.archiveName) != platform::Status::ok)
+    if (platform::replaceFile(copy, spelledArchiveName()) != platform::Status::ok)
         fatalError(errCannotCreateArchive, archiveName);
     leaveCopyPhase();
     afterReplacement(hadBackup);
@@ -170,12 +171,18 @@ platform::Stream& oldArchiveFile() { return backupFile; }
 
 void followArchiveLink() {
     std::string& name = CommandLine.archiveName;
+    bool followed = false;
     for (int hop = 0; hop < longestLinkChain; ++hop) {
         std::string target;
         if (platform::readSymbolicLink(name, target) != platform::Status::ok || target.empty()) break;
         toBackslashes(target);
         name = target[0] == '\\' ? target : directoryOf(name) + target;
+        followed = true;
     }
+    // The host's own spelling of what exists, the typed one (or the link's) of what does not:
+    // an archive keeps its host name through the update, and a new one is named as typed.
+    const std::string& spelled = followed ? name : spelledArchiveName();
+    if (const auto host = platform::fromHostText(platform::hostPath(spelled))) CommandLine.archiveSpelling = *host;
 }
 
 void openForUpdate() {

@@ -14,7 +14,8 @@
 extern uint32_t newestMemberTime;
 
 // An archive name that is a symbolic link becomes the name of the link's target, so the
-// update replaces the target and the link survives.
+// update replaces the target and the link survives. An existing archive's host spelling
+// becomes the one a new archive file takes.
 void followArchiveLink();
 // The stream of the old archive: probed or opened for the update, then read as the backup.
 platform::Stream& oldArchiveFile();

@@ -1,0 +1,2 @@
+test "$(ls)" = "ARC.ZRV
+NewDir" && test "$(ls NewDir)" = SUB && test "$(cat NewDir/SUB/A.TXT)" = a

@@ -1,0 +1,3 @@
+test "$(ls)" = "A.TXT
+B.TXT
+arc.zrv" && "$ZRV" l arc 2>/dev/null | grep -q B.TXT
