@@ -168,6 +168,20 @@ void updateArchive() {
     releaseCollected();
 }
 
+namespace {
+
+// Opens the file of a member for f: false when there is none, so the member stays as it is.
+// Any other failure is not an absent file, and the member must not be silently left stale.
+bool openMemberFile(const std::string& path) {
+    const platform::Status opened = platform::Stream::open(path, platform::OpenMode::read, memberFile);
+    if (opened == platform::Status::notFound) return false;
+    if (opened == platform::Status::accessDenied) fatalError(errReadOnly, path);
+    if (opened != platform::Status::ok) fatalError(errCannotRead, path);
+    return true;
+}
+
+}  // namespace
+
 void freshenArchive() {
     openForUpdate();
     printNotice("Обновление архива "_cp866, CommandLine.archiveName);
@@ -180,8 +194,7 @@ void freshenArchive() {
         bool replace = false;
         const std::string path = home + memberName;
         // The update's own backup and temporary archive are never taken as a member's file.
-        if (matchMember(memberName) && !isTemporaryOfUpdate(memberName) &&
-            platform::Stream::open(path, platform::OpenMode::read, memberFile) == platform::Status::ok) {
+        if (matchMember(memberName) && !isTemporaryOfUpdate(memberName) && openMemberFile(path)) {
             opened = true;
             trackMemberStream(&memberFile);
             const uint16_t attributes = getAttributes(path);
