@@ -86,7 +86,10 @@ void applyExtensionRule() {
 void finishCommandLine() {
     if (CommandLine.patternCount == -1) fatalError(errNoArchiveName);
     if (CommandLine.patternCount == 0 && findCommand(CommandLine.commandLetter)->defaultPattern) addPattern("*.*");
+    // In DOS form like every other path, so that one given with "/" (as TMP always is) also
+    // counts as ending in a separator.
     std::string& work = SwitchFlags.WorkDirectory;
+    toBackslashes(work);
     if (!work.empty() && !endsInSeparator(work)) work += '\\';
     if (work.size() > longestName) fatalError(errLongName, work);
 }

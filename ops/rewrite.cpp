@@ -86,17 +86,21 @@ void giveNewestMemberTime(platform::Stream& stream) {
 
 // Closes the finished new archive with its bytes on the disk, before any name points at it:
 // neither a kill nor a power loss can then leave the archive's name on a half-written file.
-// The file was private while it was written; it takes the old archive's mode, or a new file's.
-void finishNewArchive(platform::Stream& stream, const std::string& name, bool hadBackup) {
+// The file was private while it was written; it takes the mode of model (the old archive), or
+// a new file's when there is none.
+void finishNewArchive(platform::Stream& stream, const std::string& name, const std::string& model) {
     bool ok = stream.flush();
     giveNewestMemberTime(stream);
     ok = platform::flushToDisk(stream.handle()) == platform::Status::ok && ok;
     if (!stream.close() || !ok) fatalError(errCannotWrite, FileState.writingName);
-    if (hadBackup)
-        platform::copyPermissions(FileState.backupName, name);
+    if (!model.empty())
+        platform::copyPermissions(model, name);
     else
         platform::setNewFilePermissions(name);
 }
+
+// The old archive's mode is the new one's: its backup is the model while there is one.
+std::string modelOfNewArchive(bool hadBackup) { return hadBackup ? FileState.backupName : std::string(); }
 
 // The archive's name holds the new archive: the backup has become a spare.
 void afterReplacement(bool hadBackup) {
@@ -109,7 +113,7 @@ void afterReplacement(bool hadBackup) {
 // name holds the old archive or the new one.
 void commitByRename(bool hadBackup) {
     const std::string temp = FileState.tempArchiveName;
-    finishNewArchive(tempFile, temp, hadBackup);
+    finishNewArchive(tempFile, temp, modelOfNewArchive(hadBackup));
     const platform::Status renamed = platform::replaceFile(temp, spelledArchiveName());
     // From here the clean-up must not remove the temporary file: it is the new archive,
     // in place or, when the rename failed, still under its temporary name.
@@ -118,11 +122,25 @@ void commitByRename(bool hadBackup) {
     afterReplacement(hadBackup);
 }
 
+// Bytes the old archive takes on its drive: whole clusters.
+uint64_t roundUpToClusters(uint64_t bytes, uint64_t clusterBytes) {
+    return (bytes + clusterBytes - 1) / clusterBytes * clusterBytes;
+}
+
+// The length of the old archive, read through its backup.
+uint64_t oldArchiveSize() {
+    platform::Stream old;
+    if (platform::Stream::open(FileState.backupName, platform::OpenMode::read, old) != platform::Status::ok) return 0;
+    const int64_t size = old.size();
+    return size > 0 ? static_cast<uint64_t>(size) : 0;
+}
+
 // The temporary archive lies in the work directory, possibly on another drive: after a
 // free-space check it is copied into "ZORVA.)2(" beside the archive (the copy phase, in which
 // a failure keeps it, exit code 3), and that copy replaces the archive's name as on the rename
-// path. The complete new archive is at every instant in the work directory or under the
-// archive's name.
+// path. Where the drive has room for the new archive only once the old one is gone, the old
+// one goes first. The complete new archive is at every instant in the work directory or under
+// the archive's name.
 void commitByCopy(bool hadBackup) {
     const std::string temp = FileState.tempArchiveName;
     const std::string& archiveName = CommandLine.archiveName;
@@ -136,18 +154,34 @@ void commitByCopy(bool hadBackup) {
     if (!tempFile.flush() || !tempFile.seek(0)) fatalError(errCannotWrite, temp);
     FileState.readingName = temp;
 
-    // The old archive stays until the new one has replaced it, so both need room at once.
-    // When the host cannot tell the free space, the copy goes ahead: a full disk then fails it
-    // with the new archive kept.
-    uint64_t free = 0;
-    if (platform::freeSpace(archiveName, free) == platform::Status::ok && static_cast<uint64_t>(total) > free) {
-        tempFile.close();
-        keepTempArchive();  // the new archive stays in the work directory
-        fatalError(errTargetDiskFull, temp);
+    // The room the new archive can have: the free space, and the old archive's clusters once
+    // it is gone. When the host cannot tell the free space, the copy goes ahead: a full disk
+    // then fails it with the new archive kept.
+    bool oldMustGoFirst = false;
+    platform::DriveSpace space;
+    if (platform::freeSpace(archiveName, space) == platform::Status::ok) {
+        const uint64_t needed = static_cast<uint64_t>(total);
+        const uint64_t oldRoom = hadBackup ? roundUpToClusters(oldArchiveSize(), space.clusterBytes) : 0;
+        if (needed > space.freeBytes + oldRoom) {
+            tempFile.close();
+            keepTempArchive();  // the new archive stays in the work directory
+            fatalError(errTargetDiskFull, temp);
+        }
+        oldMustGoFirst = needed > space.freeBytes;
     }
 
     FileState.writingName = archiveName;
     enterCopyPhase(copy, finalFile);
+    std::string model = modelOfNewArchive(hadBackup);
+    if (oldMustGoFirst) {
+        // Both archives do not fit at once: the old one makes room. From here the complete new
+        // archive is only in the work directory, which a failure keeps (exit code 3).
+        platform::copyPermissions(model, copy);
+        model = copy;
+        if (FileState.archiveInPlace && platform::deleteFile(spelledArchiveName()) != platform::Status::ok)
+            fatalError(errCannotCreateArchive, archiveName);
+        removeOldBackup();
+    }
     printOutput("Копирование в архив........"_cp866);
     EngineIo.crcCopy = false;
     // The counted copy takes 32-bit counts; an archive may be longer than any one member.
@@ -157,11 +191,11 @@ void commitByCopy(bool hadBackup) {
         left -= part;
     }
     printOutput("\n");
-    finishNewArchive(finalFile, copy, hadBackup);
+    finishNewArchive(finalFile, copy, model);
     if (platform::replaceFile(copy, spelledArchiveName()) != platform::Status::ok)
         fatalError(errCannotCreateArchive, archiveName);
     leaveCopyPhase();
-    afterReplacement(hadBackup);
+    afterReplacement(hadBackup && !oldMustGoFirst);
     removeTempArchive();
 }
 

@@ -306,14 +306,15 @@ Status setAttributes(std::string_view dosPath, uint16_t attributes) {
     return ::chmod(host.c_str(), mode) == 0 ? Status::ok : statusOfErrno(errno);
 }
 
-Status freeSpace(std::string_view dosPath, uint64_t& bytes) {
+Status freeSpace(std::string_view dosPath, DriveSpace& space) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
     std::string host = hostPath(dosPath);
     const std::size_t slash = host.find_last_of('/');
     host = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
     struct statvfs info {};
     if (::statvfs(host.c_str(), &info) != 0) return statusOfErrno(errno);
-    bytes = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+    space.freeBytes = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+    space.clusterBytes = info.f_frsize > 0 ? info.f_frsize : 1;
     return Status::ok;
 }
 

@@ -80,8 +80,13 @@ Status makeDirectory(std::string_view dosPath);
 uint16_t getAttributes(std::string_view dosPath);
 // Only the read-only bit has an effect on this host.
 Status setAttributes(std::string_view dosPath, uint16_t attributes);
-// Free bytes on the file system that holds the directory of the path.
-Status freeSpace(std::string_view dosPath, uint64_t& bytes);
+// The free bytes of the file system that holds the directory of a path, and the unit in
+// which it gives files room (a file takes whole clusters).
+struct DriveSpace {
+    uint64_t freeBytes = 0;
+    uint64_t clusterBytes = 1;
+};
+Status freeSpace(std::string_view dosPath, DriveSpace& space);
 // Gives the file at newDosPath the permission bits of the file at modelDosPath.
 Status copyPermissions(std::string_view modelDosPath, std::string_view newDosPath);
 // Gives the file the mode every new file gets (0666 less the umask): a file made private

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -368,9 +369,12 @@ TEST_F(FileTest, FreeSpaceOfTheFileSystemHoldingAPath) {
         {"an absolute path with a drive", "C:" + dir_.path() + "/F.TXT"},
     };
     for (const Row& row : rows) {
-        uint64_t bytes = 0;
-        EXPECT_EQ(platform::freeSpace(row.dosPath, bytes), Status::ok) << row.description;
-        EXPECT_GT(bytes, 0u) << row.description;
+        platform::DriveSpace space;
+        EXPECT_EQ(platform::freeSpace(row.dosPath, space), Status::ok) << row.description;
+        EXPECT_GT(space.freeBytes, 0u) << row.description;
+        struct statvfs info {};
+        ASSERT_EQ(::statvfs(".", &info), 0);
+        EXPECT_EQ(space.clusterBytes, info.f_frsize) << row.description;
     }
 }
 
