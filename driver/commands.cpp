@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/file_state.h"
+#include "core/messages.h"
 #include "driver/viewer.h"
 #include "ops/delete.h"
 #include "ops/extract.h"
@@ -31,6 +32,7 @@ void printMembers() {
         viewArchive();
     } else {
         trackMemberStream(&platform::Stream::standardOutput());
+        FileState.writingName = standardOutputName;
         extractMembers();
     }
 }
