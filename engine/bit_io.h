@@ -6,12 +6,9 @@
 #include <cassert>
 #include <cstdint>
 
-#include "engine/engine_io.h"
-#include "platform/stream.h"
-
-// Writes to EngineIo.output and counts EngineIo.packedSize. The waiting bits sit right-aligned
-// in a 64-bit word; a byte goes out as soon as it is complete, so at most 7 bits wait between
-// calls.
+// Writes to a byte sink: the PackedOutput of the member being frozen (engine/packed_output.h),
+// or any type with putByte(uint8_t). The waiting bits sit right-aligned in a 64-bit word; a
+// byte goes out as soon as it is complete, so at most 7 bits wait between calls.
 class BitWriter {
 public:
     void reset() {
@@ -20,26 +17,29 @@ public:
     }
 
     // Appends the top n bits (1 <= n <= 16) of code, whose lower 16 - n bits are zero.
-    void putBits(int n, uint16_t code) {
+    template <class Sink>
+    void putBits(Sink& out, int n, uint16_t code) {
         assert(n >= 1 && n <= 16);
         assert((code & ((1u << (16 - n)) - 1)) == 0);
-        putValue(n, code >> (16 - n));
+        putValue(out, n, code >> (16 - n));
     }
 
     // Appends the low n bits (1 <= n <= 25) of value, first the most significant of them.
-    void putValue(int n, uint32_t value) {
+    template <class Sink>
+    void putValue(Sink& out, int n, uint32_t value) {
         assert(n >= 1 && n <= 25 && count_ < 8);
         pending_ = (pending_ << n) | value;
         count_ += n;
         while (count_ >= 8) {
             count_ -= 8;
-            emit(static_cast<uint8_t>(pending_ >> count_));
+            out.putByte(static_cast<uint8_t>(pending_ >> count_));
         }
     }
 
     // Writes the last partial byte, its free bits zero.
-    void flushBits() {
-        if (count_ > 0) emit(static_cast<uint8_t>(pending_ << (8 - count_)));
+    template <class Sink>
+    void flushBits(Sink& out) {
+        if (count_ > 0) out.putByte(static_cast<uint8_t>(pending_ << (8 - count_)));
         count_ = 0;
         pending_ = 0;
     }
@@ -47,18 +47,12 @@ public:
     int waitingBits() const { return count_; }
 
 private:
-    static void emit(uint8_t b) {
-        if (!EngineIo.output->putByte(b)) failWrite();
-        ++EngineIo.packedSize;
-    }
-    [[noreturn]] static void failWrite();
-
     uint64_t pending_ = 0;
     int count_ = 0;
 };
 
-// Reads a byte source without CRC or ticks: EngineIo.input, or the PackedInput of the member
-// being melted (any type whose getByte gives -1 past the end). The word holds count valid bits
+// Reads a byte source without CRC or ticks: the PackedInput of the member being melted, or any
+// type whose getByte gives -1 past the end, such as a platform::Stream. The word holds count valid bits
 // left-aligned. Its two refills decide what a read past the end sees: 0xFF bytes when the word
 // was empty (refill16), 0x00 bytes when it is topped up (refill8). Damaged members therefore
 // decode the same way every time, and the CRC check reports them.
@@ -103,9 +97,6 @@ public:
         return value;
     }
 
-    int readSymbolBit() { return readSymbolBit(*EngineIo.input); }
-    int readBits(int n) { return readBits(*EngineIo.input, n); }
-
     int validBits() const { return count_; }
 
 private:
@@ -126,11 +117,3 @@ private:
     uint16_t word_ = 0;
     int count_ = 0;
 };
-
-// The one bit buffer of the engine: the writer while freezing, the reader while melting.
-extern BitWriter bitWriter;
-extern BitReader bitReader;
-
-// The bit writer of the engine, called as the coders call it.
-inline void putBits(int n, uint16_t code) { bitWriter.putBits(n, code); }
-inline void flushBits() { bitWriter.flushBits(); }

@@ -1,25 +1,20 @@
 #include "engine/decoders.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "engine/bit_io.h"
+#include "engine/coder_context.h"
 #include "engine/engine_io.h"
 #include "engine/engine_io_internal.h"
 #include "engine/huffman.h"
 #include "engine/packed_input.h"
 
-// Zero at program start; the 59 bytes behind the window keep what the last frozen member
-// left (fillInitialWindow does not touch them).
-uint8_t SlidingWindow[WindowSize + 59];
-
 namespace {
 
-constexpr unsigned windowMask = WindowSize - 1;
-
 // Copies a match byte by byte: a distance shorter than the length repeats the latest bytes.
-inline void copyMatchByBytes(unsigned from, unsigned& r, unsigned length, OutputCursor& out) {
-    uint8_t* const window = SlidingWindow;
+inline void copyMatchByBytes(uint8_t* window, unsigned from, unsigned& r, unsigned length, OutputCursor& out) {
     for (unsigned n = 0; n < length; ++n) {
         const uint8_t b = window[from];
         window[r] = b;
@@ -35,17 +30,17 @@ inline void copyMatchByBytes(unsigned from, unsigned& r, unsigned length, Output
 // the order of the copy does not matter. Each group goes to the window and to the output from
 // one load. The last group may overlap the one before and then writes the same values again;
 // nothing past the match is touched.
-void copyLongMatch(unsigned from, unsigned& r, unsigned length, OutputCursor& out) {
+void copyLongMatch(uint8_t* window, unsigned from, unsigned& r, unsigned length, OutputCursor& out) {
     const unsigned distance = (r - from) & windowMask;
     const bool inGroups = length >= 8 && distance >= length && distance <= WindowSize - length &&
                           from + length <= WindowSize && r + length <= WindowSize && out.hasRoomFor(length);
     if (!inGroups) {
-        copyMatchByBytes(from, r, length, out);
+        copyMatchByBytes(window, from, r, length, out);
         return;
     }
-    uint8_t* const to = SlidingWindow + r;
+    uint8_t* const to = window + r;
     uint8_t* const toOutput = out.reserve(length);
-    const uint8_t* const source = SlidingWindow + from;
+    const uint8_t* const source = window + from;
     auto copyGroup = [&](unsigned i) {
         uint64_t group;
         std::memcpy(&group, source + i, 8);
@@ -63,29 +58,29 @@ void copyLongMatch(unsigned from, unsigned& r, unsigned length, OutputCursor& ou
 // byte-by-byte copy would read unchanged. The window takes the first length of them, its
 // other bytes merged back unchanged; the output block takes all eight, the bytes past the
 // match being overwritten by what follows.
-inline bool copyShortMatch(unsigned from, unsigned& r, unsigned length, OutputCursor& out) {
+inline bool copyShortMatch(uint8_t* window, unsigned from, unsigned& r, unsigned length, OutputCursor& out) {
     static constexpr uint8_t keepBytes[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     const unsigned distance = (r - from) & windowMask;
     if (length >= 8 || distance < length || from > WindowSize - 8 || r > WindowSize - 8 || !out.hasRoomFor(8))
         return false;
     uint64_t group, old, keep;
-    std::memcpy(&group, SlidingWindow + from, 8);
-    std::memcpy(&old, SlidingWindow + r, 8);
+    std::memcpy(&group, window + from, 8);
+    std::memcpy(&old, window + r, 8);
     std::memcpy(&keep, keepBytes + 8 - length, 8);  // 0xFF where the window keeps its old byte
     const uint64_t merged = (group & ~keep) | (old & keep);
-    std::memcpy(SlidingWindow + r, &merged, 8);
+    std::memcpy(window + r, &merged, 8);
     std::memcpy(out.reserve(8), &group, 8);
     out.giveBack(8 - length);
     r += length;
     return true;
 }
 
-inline void copyMatch(unsigned from, unsigned& r, unsigned length, OutputCursor& out) {
-    if (!copyShortMatch(from, r, length, out)) copyLongMatch(from, r, length, out);
+inline void copyMatch(uint8_t* window, unsigned from, unsigned& r, unsigned length, OutputCursor& out) {
+    if (!copyShortMatch(window, from, r, length, out)) copyLongMatch(window, from, r, length, out);
 }
 
-inline void putLiteral(uint8_t b, unsigned& r, OutputCursor& out) {
-    SlidingWindow[r] = b;
+inline void putLiteral(uint8_t* window, uint8_t b, unsigned& r, OutputCursor& out) {
+    window[r] = b;
     out.put(b);
     r = (r + 1) & windowMask;
 }
@@ -117,60 +112,61 @@ inline bool readPastEnd(const PackedInput& in) { return in.pastEnd() > 0; }
 
 }  // namespace
 
-void fillInitialWindow() {
-    uint8_t* const window = SlidingWindow;
-    for (int v = 0; v < 256; ++v) std::memset(window + 13 * v, v, 13);
-    for (int v = 0; v < 256; ++v) {
-        window[3328 + v] = static_cast<uint8_t>(v);
-        window[3584 + v] = static_cast<uint8_t>(255 - v);
-    }
-    std::memset(window + 3840, 0x00, 128);
-    std::memset(window + 3968, 0x20, 128);
-}
-
-void meltMember() {
-    if (EngineIo.remaining == 0) {
-        finishOutput();
+void meltMember(CoderContext& coder) {
+    EngineIoRecord& io = coder.EngineIo;
+    if (io.remaining == 0) {
+        finishOutput(coder);
         return;
     }
-    resetHuffman();
-    fillInitialWindow();
-    PackedInput in(*EngineIo.input, EngineIo.packedLimit);
-    BitReader reader = bitReader;
-    OutputCursor out;
-    int64_t remaining = EngineIo.remaining;
+    resetHuffman(coder);
+    fillInitialWindow(coder.SlidingWindow);
+    uint8_t* const window = coder.SlidingWindow.bytes;
+    PackedInput in(coder);
+    BitReader reader = coder.bitReader;
+    OutputCursor out(coder);
+    int64_t remaining = io.remaining;
     unsigned r = FreezeStart;
+    // Each round: r < 4096 is where the next byte goes, remaining > 0, and the bit reader
+    // holds what the last code left. An item is produced whole, so the last one may carry the
+    // output up to meltOverrun bytes past the size; remaining then ends below 0.
+    assert(remaining > 0 && reader.validBits() == 0);
     do {
-        const int sym = decodeSymbolFrom(reader, in);
+        const int sym = decodeSymbolFrom(coder.AdaptiveHuffman, reader, in);
         if (sym < 256) {
             if (usedBitsPastEnd(reader, in)) break;
-            putLiteral(static_cast<uint8_t>(sym), r, out);
+            putLiteral(window, static_cast<uint8_t>(sym), r, out);
             --remaining;
         } else {
             const unsigned distance = static_cast<unsigned>(decodePositionFrom(reader, in)) + 1;
             if (usedBitsPastEnd(reader, in)) break;
             const int length = sym - MatchSymbolBase;
             remaining -= length;
-            copyMatch((r - distance) & windowMask, r, length, out);
+            copyMatch(window, (r - distance) & windowMask, r, length, out);
         }
     } while (remaining > 0);
-    EngineIo.remaining = remaining;
-    bitReader = reader;
+    io.remaining = remaining;
+    coder.bitReader = reader;
     out.sync();
-    finishOutput();
+    finishOutput(coder);
 }
 
-void unpackLz5Member() {
-    if (EngineIo.remaining == 0) {
-        finishOutput();
+void unpackLz5Member(CoderContext& coder) {
+    EngineIoRecord& io = coder.EngineIo;
+    if (io.remaining == 0) {
+        finishOutput(coder);
         return;
     }
-    fillInitialWindow();
-    PackedInput in(*EngineIo.input, EngineIo.packedLimit);
-    OutputCursor out;
-    int64_t remaining = EngineIo.remaining;
+    fillInitialWindow(coder.SlidingWindow);
+    uint8_t* const window = coder.SlidingWindow.bytes;
+    PackedInput in(coder);
+    OutputCursor out(coder);
+    int64_t remaining = io.remaining;
     unsigned r = Lz5Start;
     unsigned flags = 0;  // the flag byte's bits not yet used, above a 1 that marks their end
+    // Each round: r < 4096, remaining > 0, and the next packed byte is an item's first, or a
+    // flag byte when flags has run out. A match of up to 18 bytes is copied whole: the output
+    // may end up to lz5Overrun bytes past the size.
+    assert(remaining > 0);
     do {
         if (flags <= 1) flags = 0x100u | readPackedByte(in);
         const uint8_t a = readPackedByte(in);
@@ -178,7 +174,7 @@ void unpackLz5Member() {
         flags >>= 1;
         if (literal) {
             if (readPastEnd(in)) break;
-            putLiteral(a, r, out);
+            putLiteral(window, a, r, out);
             --remaining;
         } else {
             const uint8_t b = readPackedByte(in);
@@ -186,23 +182,28 @@ void unpackLz5Member() {
             const unsigned from = a | (b >> 4u) << 8;
             const int length = (b & 0x0F) + 3;
             remaining -= length;
-            copyMatch(from, r, length, out);
+            copyMatch(window, from, r, length, out);
         }
     } while (remaining > 0);
-    EngineIo.remaining = remaining;
+    io.remaining = remaining;
     out.sync();
-    finishOutput();
+    finishOutput(coder);
 }
 
-void copyStoredMember() {
-    platform::Stream& in = *EngineIo.input;
+void copyStoredMember(CoderContext& coder) {
+    EngineIoRecord& io = coder.EngineIo;
+    platform::Stream& in = *io.input;
     // No more than the packed bytes, and no more than the archive still holds: a member cut
     // short is copied as far as it goes and left to the CRC check.
-    int64_t count = std::min<int64_t>(EngineIo.remaining, EngineIo.packedLimit);
+    int64_t count = std::min<int64_t>(io.remaining, io.packedLimit);
     const int64_t fileEnd = count > 0 ? in.size() : -1;
     if (fileEnd >= 0) count = std::clamp<int64_t>(fileEnd - in.tell(), 0, count);
-    EngineIo.crcCopy = true;
-    copyWithCrc(in, *EngineIo.output, static_cast<uint32_t>(count));
-    EngineIo.crcCopy = false;
-    EngineIo.remaining -= count;
+    io.crcCopy = true;
+    copyWithCrc(coder, in, *io.output, static_cast<uint32_t>(count));
+    io.crcCopy = false;
+    io.remaining -= count;
 }
+
+void meltMember() { meltMember(mainCoder); }
+void unpackLz5Member() { unpackLz5Member(mainCoder); }
+void copyStoredMember() { copyStoredMember(mainCoder); }

@@ -6,9 +6,7 @@
 #include <new>
 
 #include "core/messages.h"
-#include "engine/decoders.h"
-
-DictionaryRecord Dictionary;
+#include "engine/coder_context.h"
 
 namespace {
 
@@ -30,12 +28,18 @@ struct Comparison {
     int side;
 };
 
-// Eight bytes at a time; the last load covers bytes 52..59 so nothing past a string's 60th
-// byte is read (the window ends there). Loaded big-endian, two words compare as their bytes do
-// at the first difference, which saves a reload of that byte on the walk's critical path.
+// Bytes 1..59 compared in groups of eight: seven groups from byte 1 on, and a last one that
+// ends at byte 59 (overlapping the one before), so nothing past a string's 60th byte is read:
+// the window and its twins end there.
+constexpr int compareGroup = 8;
+constexpr int lastGroupStart = MaxMatch - compareGroup;  // 52
+
+// Loaded big-endian, two words compare as their bytes do at the first difference, which saves
+// a reload of that byte on the walk's critical path.
 inline Comparison compareStrings(const uint8_t* key, const uint8_t* candidate) {
     static_assert(std::endian::native == std::endian::little);
-    constexpr int offsets[] = {1, 9, 17, 25, 33, 41, 49, 52};
+    constexpr int offsets[] = {1, 9, 17, 25, 33, 41, 49, lastGroupStart};
+    static_assert(offsets[6] + compareGroup >= lastGroupStart, "no byte is left out");
 #pragma GCC unroll 8
     for (int offset : offsets) {
         const uint64_t a = load64(key + offset);
@@ -56,8 +60,7 @@ inline uint32_t loadLinks(const DictionaryNode& n) {
 }
 
 // q takes p's place below p's parent, or in RootTable when p is a root.
-inline void takePlaceOf(const DictionaryNode& old, int p, int q) {
-    DictionaryRecord& d = Dictionary;
+inline void takePlaceOf(DictionaryRecord& d, const DictionaryNode& old, int p, int q) {
     d.node[q].parent = old.parent;
     if (old.parent == RootMarker) {
         d.node[q].rootSlot = old.rootSlot;
@@ -68,24 +71,23 @@ inline void takePlaceOf(const DictionaryNode& old, int p, int q) {
     }
 }
 
-void replaceNode(int p, int r) {
-    DictionaryRecord& d = Dictionary;
+void replaceNode(DictionaryRecord& d, int p, int r) {
     DictionaryNode& old = d.node[p];
     for (int side : {leftChild, rightChild}) {
         d.node[r].child[side] = old.child[side];
         d.node[old.child[side]].parent = static_cast<uint16_t>(r);
     }
-    takePlaceOf(old, p, r);
+    takePlaceOf(d, old, p, r);
     old.parent = NilNode;
 }
 
 // Both insert forms leave the same trees; only the searching one keeps the best candidate
 // met on the insertion path (the longer, and of equally long ones the nearer).
 template <bool searching>
-void insertNode(int r) {
-    DictionaryRecord& d = Dictionary;
+void insertNode(CoderContext& coder, int r) {
+    DictionaryRecord& d = coder.Dictionary;
     DictionaryNode* const node = d.node;
-    const uint8_t* const window = SlidingWindow;
+    const uint8_t* const window = coder.SlidingWindow.bytes;
     const uint8_t* const key = window + r;
     assert(r >= 0 && r < WindowSize);
     node[r].child[leftChild] = node[r].child[rightChild] = NilNode;
@@ -113,7 +115,7 @@ void insertNode(int r) {
             bestDistance = better ? distance : bestDistance;
         }
         if (k == MaxMatch) {
-            replaceNode(static_cast<int>(p), r);
+            replaceNode(d, static_cast<int>(p), r);
             break;
         }
         const int side = comparison.side;
@@ -135,25 +137,23 @@ void insertNode(int r) {
 
 RootTableSource requestRootTable = allocateRootTable;
 
-void resetDictionary() {
-    DictionaryRecord& d = Dictionary;
-    if (d.RootTable == nullptr) d.RootTable = requestRootTable();
-    if (d.RootTable == nullptr) fatalError(errOutOfMemory);
+void resetDictionary(CoderContext& coder) {
+    DictionaryRecord& d = coder.Dictionary;
+    if (d.RootTable == nullptr) d.RootTable.reset(requestRootTable());
+    if (d.RootTable == nullptr) failCoder(coder, errOutOfMemory);
     for (int i = 0; i < RootTableSize; ++i) d.RootTable[i] = NilNode;
     for (int i = 0; i < WindowSize; ++i) d.node[i].parent = NilNode;
 }
 
-void releaseDictionary() {
-    delete[] Dictionary.RootTable;
-    Dictionary.RootTable = nullptr;
-}
+void releaseDictionary(CoderContext& coder) { coder.Dictionary.RootTable.reset(); }
 
-void insertString(int r) { insertNode<false>(r); }
+void insertString(CoderContext& coder, int r) { insertNode<false>(coder, r); }
 
-void insertAndFindMatch(int r) { insertNode<true>(r); }
+void insertAndFindMatch(CoderContext& coder, int r) { insertNode<true>(coder, r); }
 
-void deleteString(int p) {
-    DictionaryNode* const node = Dictionary.node;
+void deleteString(CoderContext& coder, int p) {
+    DictionaryRecord& d = coder.Dictionary;
+    DictionaryNode* const node = d.node;
     DictionaryNode& gone = node[p];
     if (gone.parent == NilNode) return;
     const unsigned smaller = gone.child[leftChild];
@@ -179,6 +179,6 @@ void deleteString(int p) {
         node[q].child[rightChild] = static_cast<uint16_t>(greater);
         node[greater].parent = static_cast<uint16_t>(q);
     }
-    takePlaceOf(gone, p, static_cast<int>(q));
+    takePlaceOf(d, gone, p, static_cast<int>(q));
     gone.parent = NilNode;
 }

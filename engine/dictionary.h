@@ -4,10 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
-inline constexpr int MaxMatch = 60;
-inline constexpr int MinMatch = 3;
-inline constexpr uint16_t NilNode = 4096;     // the empty link
+#include "engine/window.h"
+
+inline constexpr uint16_t NilNode = WindowSize;  // the empty link
 inline constexpr uint16_t RootMarker = 0xFFFF;  // parent of a tree's root
 inline constexpr int RootTableSize = 32768;
 
@@ -29,21 +30,23 @@ struct alignas(8) DictionaryNode {
 // never read.
 struct DictionaryRecord {
     DictionaryNode node[NilNode + 1];
-    uint16_t* RootTable = nullptr;   // 32768 roots, held only while a member is frozen
+    std::unique_ptr<uint16_t[]> RootTable;  // 32768 roots, held only while a member is frozen
     uint16_t matchLength = 0;        // 0, or 3..60, left by insertAndFindMatch
     uint16_t matchPosition = 0;      // distance back minus 1, when matchLength >= 3
 };
-extern DictionaryRecord Dictionary;
+
+// The dictionary of a coder context works on that context's window.
+struct CoderContext;
 
 // Requests RootTable (FatalError 15 when it cannot be had) and empties every tree.
-void resetDictionary();
-void releaseDictionary();
+void resetDictionary(CoderContext& coder);
+void releaseDictionary(CoderContext& coder);
 // Puts position r into its tree without looking for a match.
-void insertString(int r);
+void insertString(CoderContext& coder, int r);
 // Puts position r into its tree and sets matchLength and matchPosition.
-void insertAndFindMatch(int r);
+void insertAndFindMatch(CoderContext& coder, int r);
 // Takes position p out of its tree; nothing when it is in none.
-void deleteString(int p);
+void deleteString(CoderContext& coder, int p);
 
 // Where RootTable's memory comes from; nullptr means none is to be had. Tests replace it.
 using RootTableSource = uint16_t* (*)();

@@ -1,4 +1,6 @@
-// The engine's one I/O record, the progress meter and the byte paths of member data.
+// The engine's I/O record, the progress meter and the byte paths of member data. Every coder
+// context (engine/coder_context.h) has its own; EngineIo and ProgressMeter are those of
+// mainCoder, the context of the program's one thread.
 #pragma once
 
 #include <cstddef>
@@ -30,25 +32,36 @@ struct ProgressMeterRecord {
 inline constexpr uint32_t neverMark = 0xFFFFFFFF;
 inline constexpr char ProgressMark = static_cast<char>(0xDB);
 inline constexpr std::size_t blockSize = 4096;
+// copyWithCrc's transfer size when it takes no CRC.
+inline constexpr std::size_t plainCopyChunk = 40960;
 
-extern EngineIoRecord EngineIo;
-extern ProgressMeterRecord ProgressMeter;
+// Where tick() sends a progress mark.
+using ProgressMarkWriter = void (*)(char mark);
+
+struct CoderContext;
+extern CoderContext mainCoder;
+extern EngineIoRecord& EngineIo;            // mainCoder.EngineIo
+extern ProgressMeterRecord& ProgressMeter;  // mainCoder.ProgressMeter
 
 // One step of the progress bar: prints a mark when it is due.
-void tick();
+void tick(CoderContext& coder);
 // One tick, then the bytes added to EngineIo.crc; nothing at all for count 0.
-void crcBlock(const uint8_t* bytes, std::size_t count);
+void crcBlock(CoderContext& coder, const uint8_t* bytes, std::size_t count);
 
 // The freeze encoder's input: the next byte of EngineIo.input, or -1 at its end. Each refill
 // of the 4096-byte buffer runs crcBlock over the bytes it brought.
-int readInputByte();
+int readInputByte(CoderContext& coder);
 // Forgets buffered input (called when a new member starts).
-void resetInput();
+void resetInput(CoderContext& coder);
 
 // The decoders' output path, collecting 4096-byte blocks; finishOutput ends a member.
-void writeOutputByte(uint8_t b);
-void finishOutput();
+void writeOutputByte(CoderContext& coder, uint8_t b);
+void finishOutput(CoderContext& coder);
 
 // Copies count bytes between the streams' current positions, below their buffers; cuts the
 // destination there; with EngineIo.crcCopy in 4096-byte chunks with CRC and ticks.
+void copyWithCrc(CoderContext& coder, platform::Stream& source, platform::Stream& destination, uint32_t count);
+
+// The same on mainCoder, as the one-thread program calls them.
+void tick();
 void copyWithCrc(platform::Stream& source, platform::Stream& destination, uint32_t count);

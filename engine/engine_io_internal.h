@@ -1,71 +1,51 @@
-// Engine-internal parts of the byte paths: the freeze input block and the decoders' output
-// block with their inline fast paths, and the seam through which progress marks leave (tests
-// capture them there).
+// Engine-internal parts of the byte paths: the inline fast paths of a coder context's freeze
+// input block and decoders' output block.
 #pragma once
 
 #include <cassert>
 #include <cstdint>
 
-#include "engine/engine_io.h"
+#include "engine/coder_context.h"
 
-// The freeze encoder's input block: bytes[pos .. end) are still to come. takeInputByte is
 // readInputByte with its common case inline; readInputByteSlow refills the block (with the
-// CRC and the tick) or meets the end of input. It remembers the end once a refill comes back
-// short: the encoder asks on for up to 60 bytes after it, and the file is not asked again.
-struct InputBlockRecord {
-    uint8_t bytes[blockSize];
-    uint32_t pos = 0;
-    uint32_t end = 0;
-    bool ended = false;
-};
-extern InputBlockRecord InputBlock;
+// CRC and the tick) or meets the end of input.
+int readInputByteSlow(CoderContext& coder);
 
-int readInputByteSlow();
-
-inline int takeInputByte() {
-    if (InputBlock.pos < InputBlock.end) return InputBlock.bytes[InputBlock.pos++];
-    return readInputByteSlow();
+inline int takeInputByte(CoderContext& coder) {
+    InputBlockRecord& in = coder.inputBlock;
+    if (in.pos < in.end) return in.bytes[in.pos++];
+    return readInputByteSlow(coder);
 }
 
-// The decoders' output collects bytes here. While limit is 4096 a byte is simply appended;
-// limit 0 sends every byte through writeOutputByteSlow, which is how a member starts (it
-// decides between the block case and the console case) and how the console case stays.
-struct OutputBlockRecord {
-    uint8_t bytes[blockSize];
-    uint32_t count = 0;
-    uint32_t limit = 0;
-    bool started = false;
-    bool console = false;
-};
-extern OutputBlockRecord OutputBlock;
+void writeOutputByteSlow(CoderContext& coder, uint8_t b);
 
-void writeOutputByteSlow(uint8_t b);
-
-inline void putOutputByte(uint8_t b) {
-    if (OutputBlock.count < OutputBlock.limit) {
-        OutputBlock.bytes[OutputBlock.count++] = b;
+inline void putOutputByte(CoderContext& coder, uint8_t b) {
+    OutputBlockRecord& out = coder.outputBlock;
+    if (out.count < out.limit) {
+        out.bytes[out.count++] = b;
         return;
     }
-    writeOutputByteSlow(b);
+    writeOutputByteSlow(coder, b);
 }
 
 // A decoder's own copy of the output block's fill level, kept in registers in its loop: a byte
-// goes straight into OutputBlock.bytes while there is room, everything else (the first byte of
-// a member, a full block, the console case) through writeOutputByteSlow. sync() hands the
-// level back before finishOutput.
+// goes straight into the block while there is room, everything else (the first byte of a
+// member, a full block, the console case) through writeOutputByteSlow. sync() hands the level
+// back before finishOutput.
 class OutputCursor {
 public:
-    OutputCursor() : count_(OutputBlock.count), limit_(OutputBlock.limit) {}
+    explicit OutputCursor(CoderContext& coder)
+        : coder_(coder), bytes_(coder.outputBlock.bytes), count_(coder.outputBlock.count), limit_(coder.outputBlock.limit) {}
 
     void put(uint8_t b) {
         if (count_ < limit_) {
-            OutputBlock.bytes[count_++] = b;
+            bytes_[count_++] = b;
             return;
         }
-        OutputBlock.count = count_;
-        writeOutputByteSlow(b);
-        count_ = OutputBlock.count;
-        limit_ = OutputBlock.limit;
+        coder_.outputBlock.count = count_;
+        writeOutputByteSlow(coder_, b);
+        count_ = coder_.outputBlock.count;
+        limit_ = coder_.outputBlock.limit;
     }
 
     bool hasRoomFor(unsigned n) const { return count_ + n <= limit_; }
@@ -73,7 +53,7 @@ public:
     // Takes n bytes of room (there must be so much) for the caller to fill at once.
     uint8_t* reserve(unsigned n) {
         assert(hasRoomFor(n));
-        uint8_t* const at = OutputBlock.bytes + count_;
+        uint8_t* const at = bytes_ + count_;
         count_ += n;
         return at;
     }
@@ -84,13 +64,11 @@ public:
         count_ -= n;
     }
 
-    void sync() const { OutputBlock.count = count_; }
+    void sync() const { coder_.outputBlock.count = count_; }
 
 private:
+    CoderContext& coder_;
+    uint8_t* const bytes_;
     uint32_t count_;
     uint32_t limit_;
 };
-
-// Where tick() sends a progress mark; platform::writeErrorByte unless a test replaces it.
-using ProgressMarkWriter = void (*)(char mark);
-extern ProgressMarkWriter progressMarkWriter;

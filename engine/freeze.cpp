@@ -1,75 +1,77 @@
 #include "engine/freeze.h"
 
-#include "engine/bit_io.h"
-#include "engine/decoders.h"
+#include <cassert>
+
+#include "engine/coder_context.h"
 #include "engine/dictionary.h"
-#include "engine/engine_io.h"
 #include "engine/engine_io_internal.h"
 #include "engine/huffman.h"
+#include "engine/packed_output.h"
+#include "engine/window.h"
 
-namespace {
+void freezeMember(CoderContext& coder) {
+    EngineIoRecord& io = coder.EngineIo;
+    io.frozenSize = 0;
+    if (io.remaining == 0) return;
+    resetInput(coder);
+    resetHuffman(coder);
+    resetDictionary(coder);
+    fillInitialWindow(coder.SlidingWindow);
+    uint8_t* const window = coder.SlidingWindow.bytes;
+    const DictionaryRecord& dictionary = coder.Dictionary;
 
-constexpr int lookAhead = MaxMatch;      // bytes from r on that a match may cover
-constexpr int twinCount = MaxMatch - 1;  // window bytes repeated behind position 4095
-constexpr unsigned windowMask = WindowSize - 1;
-
-}  // namespace
-
-void freezeMember() {
-    EngineIo.frozenSize = 0;
-    if (EngineIo.remaining == 0) return;
-    resetInput();
-    resetHuffman();
-    resetDictionary();
-    fillInitialWindow();
-    uint8_t* const window = SlidingWindow;
-
+    // The look-ahead: up to MaxMatch bytes from r on.
     int aheadCount = 0;
-    while (aheadCount < lookAhead) {
-        const int c = readInputByte();
+    while (aheadCount < MaxMatch) {
+        const int c = readInputByte(coder);
         if (c < 0) break;
         window[FreezeStart + aheadCount] = static_cast<uint8_t>(c);
         ++aheadCount;
     }
     if (aheadCount == 0) {  // the file turned out empty: no member data at all
-        releaseDictionary();
+        releaseDictionary(coder);
         return;
     }
     // The spaces before the start are in the dictionary, so the first bytes can match them.
-    for (int i = 1; i <= lookAhead; ++i) insertString(FreezeStart - i);
+    for (int i = 1; i <= MaxMatch; ++i) insertString(coder, FreezeStart - i);
     unsigned r = FreezeStart;
-    unsigned s = 0;  // receives the next input byte; always r + 60
-    insertAndFindMatch(static_cast<int>(r));
+    unsigned s = 0;  // receives the next input byte; always r + MaxMatch
+    insertAndFindMatch(coder, static_cast<int>(r));
 
+    // Each round codes the item at r: positions r .. r + aheadCount - 1 hold input not yet
+    // coded, the dictionary holds every position from r - FreezeStart to r, and s is where
+    // the byte MaxMatch ahead of r goes. The last item ends exactly at the last input byte.
     do {
+        assert(aheadCount > 0 && aheadCount <= MaxMatch && s == ((r + MaxMatch) & windowMask));
         int n = 1;
-        const int length = Dictionary.matchLength > aheadCount ? aheadCount : Dictionary.matchLength;
+        const int length = dictionary.matchLength > aheadCount ? aheadCount : dictionary.matchLength;
         if (length < MinMatch) {
-            encodeSymbol(window[r]);
+            encodeSymbol(coder, window[r]);
         } else {
             n = length;
-            encodeSymbol(n + MatchSymbolBase);
-            encodePosition(Dictionary.matchPosition);
+            encodeSymbol(coder, n + MatchSymbolBase);
+            encodePosition(coder, dictionary.matchPosition);
         }
         for (int i = 1; i <= n; ++i) {
-            deleteString(static_cast<int>(s));
-            const int c = takeInputByte();
+            deleteString(coder, static_cast<int>(s));
+            const int c = takeInputByte(coder);
             if (c < 0) {
                 --aheadCount;  // past the end, position s keeps its stale byte
             } else {
-                window[s] = static_cast<uint8_t>(c);
-                if (s < twinCount) window[WindowSize + s] = static_cast<uint8_t>(c);
+                storeWithTwin(coder.SlidingWindow, s, static_cast<uint8_t>(c));
             }
             s = (s + 1) & windowMask;
             r = (r + 1) & windowMask;
             if (i < n) {
-                insertString(static_cast<int>(r));
+                insertString(coder, static_cast<int>(r));
             } else {
-                insertAndFindMatch(static_cast<int>(r));
+                insertAndFindMatch(coder, static_cast<int>(r));
             }
         }
     } while (aheadCount > 0);
 
-    flushBits();
-    releaseDictionary();
+    flushBits(coder);
+    releaseDictionary(coder);
 }
+
+void freezeMember() { freezeMember(mainCoder); }

@@ -1,9 +1,12 @@
 #include "engine/huffman.h"
 
-AdaptiveHuffmanRecord AdaptiveHuffman;
+#include <cassert>
 
-void resetHuffman() {
-    AdaptiveHuffmanRecord& h = AdaptiveHuffman;
+#include "engine/coder_context.h"
+#include "engine/packed_output.h"
+
+void resetHuffman(CoderContext& coder) {
+    AdaptiveHuffmanRecord& h = coder.AdaptiveHuffman;
     for (int i = 0; i < SymbolCount; ++i) {
         h.freq[i] = 1;
         h.childNode[i] = static_cast<uint16_t>(NodeCount + i);
@@ -16,12 +19,11 @@ void resetHuffman() {
     }
     h.freq[NodeCount] = 0xFFFF;
     h.parentNode[RootNode] = 0;
-    bitWriter.reset();
-    bitReader.reset();
+    coder.bitWriter.reset();
+    coder.bitReader.reset();
 }
 
-void rebuildTree() {
-    AdaptiveHuffmanRecord& h = AdaptiveHuffman;
+void rebuildTree(AdaptiveHuffmanRecord& h) {
     // The leaves, halved (an odd weight rounds up), keep their relative order in 0..313.
     int j = 0;
     for (int i = 0; i < NodeCount; ++i) {
@@ -52,10 +54,10 @@ void rebuildTree() {
             h.parentNode[k] = h.parentNode[k + 1] = static_cast<uint16_t>(i);
         }
     }
+    assert(huffmanTreeIsSound(h));
 }
 
-bool huffmanTreeIsSound() {
-    const AdaptiveHuffmanRecord& h = AdaptiveHuffman;
+bool huffmanTreeIsSound(const AdaptiveHuffmanRecord& h) {
     if (h.freq[NodeCount] != 0xFFFF || h.parentNode[RootNode] != 0) return false;
     for (int p = 0; p < RootNode; ++p) {
         if (h.freq[p] > h.freq[p + 1]) return false;
@@ -75,8 +77,8 @@ bool huffmanTreeIsSound() {
     return leaves == SymbolCount;
 }
 
-void encodeSymbol(int sym) {
-    const AdaptiveHuffmanRecord& h = AdaptiveHuffman;
+void encodeSymbol(CoderContext& coder, int sym) {
+    AdaptiveHuffmanRecord& h = coder.AdaptiveHuffman;
     // Walking up from the leaf gives the code's bits last first.
     uint32_t code = 0;
     int length = 0;
@@ -87,17 +89,21 @@ void encodeSymbol(int sym) {
         p = h.parentNode[p];
     } while (p != RootNode);
     // The weight limit keeps trees shallower than 25 levels, so one call takes any code.
-    bitWriter.putValue(length, code);
-    updateModel(sym);
+    PackedOutput out(coder);
+    coder.bitWriter.putValue(out, length, code);
+    updateModel(h, sym);
 }
 
-void encodePosition(int position) {
+void encodePosition(CoderContext& coder, int position) {
     const int u = position >> 6;
     const int length = posCodeLength[u];
     const uint32_t high = posCode[u] >> (8 - length);
-    bitWriter.putValue(length + 6, (high << 6) | (position & 63));
+    PackedOutput out(coder);
+    coder.bitWriter.putValue(out, length + 6, (high << 6) | (position & 63));
 }
 
-int decodeSymbol() { return decodeSymbolFrom(bitReader, *EngineIo.input); }
+int decodeSymbol(CoderContext& coder) {
+    return decodeSymbolFrom(coder.AdaptiveHuffman, coder.bitReader, *coder.EngineIo.input);
+}
 
-int decodePosition() { return decodePositionFrom(bitReader, *EngineIo.input); }
+int decodePosition(CoderContext& coder) { return decodePositionFrom(coder.bitReader, *coder.EngineIo.input); }

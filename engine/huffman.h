@@ -1,5 +1,6 @@
 // The adaptive Huffman code of literals and match lengths, and the fixed code of match
-// positions, with their encoders (through bitWriter) and decoders (through a BitReader).
+// positions, with their encoders (through a coder context's bit writer) and decoders (through
+// a BitReader).
 #pragma once
 
 #include <cassert>
@@ -25,18 +26,22 @@ struct AdaptiveHuffmanRecord {
     // Internal node: position of its first child. Leaf: 627 + its symbol.
     uint16_t childNode[NodeCount];
 };
-extern AdaptiveHuffmanRecord AdaptiveHuffman;
 
-// The start state of every "-zv1-" member; also empties the bit writer and the bit reader.
-void resetHuffman();
-inline void updateModel(int sym);
-void rebuildTree();
-bool huffmanTreeIsSound();
+struct CoderContext;
 
-void encodeSymbol(int sym);
-void encodePosition(int position);
-int decodeSymbol();
-int decodePosition();
+// The start state of every "-zv1-" member; also empties the context's bit writer and reader.
+void resetHuffman(CoderContext& coder);
+inline void updateModel(AdaptiveHuffmanRecord& h, int sym);
+// Halves the weights and builds the tree anew; checked by huffmanTreeIsSound under assert.
+void rebuildTree(AdaptiveHuffmanRecord& h);
+bool huffmanTreeIsSound(const AdaptiveHuffmanRecord& h);
+
+// Through the context's bit writer into its EngineIo.output.
+void encodeSymbol(CoderContext& coder, int sym);
+void encodePosition(CoderContext& coder, int position);
+// Through the context's bit reader from its EngineIo.input as it stands.
+int decodeSymbol(CoderContext& coder);
+int decodePosition(CoderContext& coder);
 
 // The position code: the upper 6 bits u of a 12-bit position take 3 to 8 code bits, the lower 6
 // bits follow as they are. Codes are assigned in increasing order of u, each the previous plus
@@ -75,9 +80,8 @@ inline constexpr const auto& posHighOfByte = positionCodeTables.highOfByte;
 inline constexpr const auto& posLengthOfByte = positionCodeTables.lengthOfByte;
 
 // Counts sym once more, keeping the weights in order by exchanging nodes on the way up.
-inline void updateModel(int sym) {
-    AdaptiveHuffmanRecord& h = AdaptiveHuffman;
-    if (h.freq[RootNode] >= MaxFreq) rebuildTree();
+inline void updateModel(AdaptiveHuffmanRecord& h, int sym) {
+    if (h.freq[RootNode] >= MaxFreq) rebuildTree(h);
     unsigned p = h.parentNode[NodeCount + sym];
     do {
         const uint16_t k = static_cast<uint16_t>(h.freq[p] + 1);
@@ -107,8 +111,8 @@ inline void updateModel(int sym) {
 // Decoding with a caller's reader and byte source, so a decoder can keep the bit buffer in a
 // local.
 template <class Source>
-inline int decodeSymbolFrom(BitReader& reader, Source& in) {
-    const uint16_t* const child = AdaptiveHuffman.childNode;
+inline int decodeSymbolFrom(AdaptiveHuffmanRecord& h, BitReader& reader, Source& in) {
+    const uint16_t* const child = h.childNode;
     reader.startSymbol(in);
     // The root's children always sit at 624 and 625: the only nodes a parent above them can
     // have is the root. So the walk starts one level down without a look-up.
@@ -116,7 +120,7 @@ inline int decodeSymbolFrom(BitReader& reader, Source& in) {
     unsigned p = child[RootNode - 2 + reader.takeSymbolBit(in)];
     while (p < NodeCount) p = child[p + reader.takeSymbolBit(in)];
     const int sym = static_cast<int>(p) - NodeCount;
-    updateModel(sym);
+    updateModel(h, sym);
     return sym;
 }
 

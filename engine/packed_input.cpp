@@ -3,14 +3,17 @@
 #include <algorithm>
 
 #include "core/messages.h"
-#include "core/records.h"
+#include "engine/coder_context.h"
+
+PackedInput::PackedInput(CoderContext& coder)
+    : coder_(coder), source_(*coder.EngineIo.input), left_(coder.EngineIo.packedLimit) {}
 
 int PackedInput::refill() {
     if (left_ > 0) {
         const uint32_t wanted = std::min<uint32_t>(left_, blockSize);
         const auto got = static_cast<uint32_t>(source_.read(bytes_, wanted));
         // A failed read is no end of the data: it would pass for damage.
-        if (source_.readFailed()) fatalError(errCannotRead, FileState.readingName);
+        if (source_.readFailed()) failCoder(coder_, errCannotRead);
         left_ = got < wanted ? 0 : left_ - got;  // the end of the file ends the member too
         if (got > 0) {
             pos_ = 1;

@@ -7,14 +7,14 @@
 #include "engine/engine_io.h"
 #include "platform/stream.h"
 
-// Gives the packed bytes in order, and -1 for every byte asked for beyond them, as a stream
-// does at the end of its file. The end is the member's packed size or the end of the file,
-// whichever comes first; once it is met the file is not asked again, so reading on past it
-// costs no system call. pastEnd() counts the bytes asked for beyond it, by which a decoder
-// sees that it has used its member up.
+// Gives the packed bytes of coder.EngineIo.input in order, and -1 for every byte asked for
+// beyond them, as a stream does at the end of its file. The end is EngineIo.packedLimit or the
+// end of the file, whichever comes first; once it is met the file is not asked again, so
+// reading on past it costs no system call. pastEnd() counts the bytes asked for beyond it, by
+// which a decoder sees that it has used its member up. A failed read is the coder's failure.
 class PackedInput {
 public:
-    PackedInput(platform::Stream& source, uint32_t packedSize) : source_(source), left_(packedSize) {}
+    explicit PackedInput(CoderContext& coder);
 
     int getByte() {
         if (pos_ < end_) return bytes_[pos_++];
@@ -26,6 +26,7 @@ public:
 private:
     int refill();
 
+    CoderContext& coder_;
     platform::Stream& source_;
     uint32_t left_;        // packed bytes not yet taken from the source
     uint32_t pos_ = 0;     // bytes_[pos_ .. end_) are still to come

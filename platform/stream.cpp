@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -29,6 +30,8 @@ Stream& Stream::operator=(Stream&& other) noexcept {
         filePos_ = std::exchange(other.filePos_, 0);
         readFailed_ = std::exchange(other.readFailed_, false);
         writeStatus_ = std::exchange(other.writeStatus_, Status::ok);
+        memory_ = std::exchange(other.memory_, nullptr);
+        memoryPos_ = std::exchange(other.memoryPos_, 0);
     }
     return *this;
 }
@@ -44,6 +47,7 @@ Status Stream::open(std::string_view dosPath, OpenMode mode, Stream& stream) {
 }
 
 void Stream::attach(Handle handle) {
+    memory_ = nullptr;
     handle_ = handle;
     ownsHandle_ = handle > STDERR_FILENO;
     readPos_ = readEnd_ = pending_ = 0;
@@ -52,6 +56,52 @@ void Stream::attach(Handle handle) {
     writeStatus_ = Status::ok;
     const int64_t here = ::lseek(handle, 0, SEEK_CUR);
     filePos_ = here < 0 ? 0 : here;
+}
+
+void Stream::attachMemory(std::vector<uint8_t>& bytes) {
+    close();
+    memory_ = &bytes;
+    memoryPos_ = 0;
+    ownsHandle_ = false;
+    readPos_ = readEnd_ = pending_ = 0;
+    writing_ = false;
+    filePos_ = 0;
+    readFailed_ = false;
+    writeStatus_ = Status::ok;
+}
+
+long Stream::readBelow(void* destination, std::size_t count) {
+    if (!memory_) return readFile(handle_, destination, count);
+    const int64_t size = static_cast<int64_t>(memory_->size());
+    const std::size_t n = memoryPos_ < size ? std::min(count, static_cast<std::size_t>(size - memoryPos_)) : 0;
+    if (n > 0) std::memcpy(destination, memory_->data() + memoryPos_, n);
+    memoryPos_ += static_cast<int64_t>(n);
+    return static_cast<long>(n);
+}
+
+Status Stream::writeBelow(const void* source, std::size_t count, std::size_t& written) {
+    written = 0;
+    if (!memory_) return writeFile(handle_, source, count, written);
+    const std::size_t end = static_cast<std::size_t>(memoryPos_) + count;
+    if (end > memory_->size()) memory_->resize(end);
+    if (count > 0) std::memcpy(memory_->data() + memoryPos_, source, count);
+    memoryPos_ = static_cast<int64_t>(end);
+    written = count;
+    return Status::ok;
+}
+
+int64_t Stream::seekBelow(int64_t offset, int whence) {
+    if (!memory_) return seekFile(handle_, offset, whence);
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? memoryPos_ : static_cast<int64_t>(memory_->size());
+    if (base + offset < 0) return -1;
+    memoryPos_ = base + offset;
+    return memoryPos_;
+}
+
+Status Stream::truncateBelow() {
+    if (!memory_) return truncateAtPosition(handle_);
+    if (static_cast<std::size_t>(memoryPos_) < memory_->size()) memory_->resize(static_cast<std::size_t>(memoryPos_));
+    return Status::ok;
 }
 
 Stream& Stream::standardOutput() {
@@ -69,7 +119,7 @@ void Stream::setBufferSize(std::size_t bytes) {
     flush();
     if (readPos_ < readEnd_) {  // drop read-ahead: the handle goes back to the logical position
         const int64_t here = tell();
-        if (seekFile(handle_, here, SEEK_SET) >= 0) filePos_ = here;
+        if (seekBelow(here, SEEK_SET) >= 0) filePos_ = here;
     }
     buffer_.assign(bytes, 0);
     readPos_ = readEnd_ = 0;
@@ -80,13 +130,13 @@ int Stream::refillAndGet() {
     writing_ = false;
     if (buffer_.empty()) {
         uint8_t b = 0;
-        const long n = readFile(handle_, &b, 1);
+        const long n = readBelow(&b, 1);
         if (n < 0) readFailed_ = true;
         if (n <= 0) return -1;
         ++filePos_;
         return b;
     }
-    const long n = readFile(handle_, buffer_.data(), buffer_.size());
+    const long n = readBelow(buffer_.data(), buffer_.size());
     if (n < 0) readFailed_ = true;
     if (n <= 0) {
         readPos_ = readEnd_ = 0;
@@ -109,7 +159,7 @@ std::size_t Stream::read(void* destination, std::size_t count) {
     done += buffered;
     while (done < count) {
         if (count - done >= buffer_.size()) {  // large reads bypass the buffer
-            const long n = readFile(handle_, out + done, count - done);
+            const long n = readBelow(out + done, count - done);
             if (n < 0) readFailed_ = true;
             if (n <= 0) break;
             filePos_ += n;
@@ -131,7 +181,7 @@ bool Stream::switchToWriting() {
     if (writing_) return true;
     if (readPos_ < readEnd_) {  // drop read-ahead: the handle goes back to the logical position
         const int64_t here = tell();
-        if (seekFile(handle_, here, SEEK_SET) < 0) return false;
+        if (seekBelow(here, SEEK_SET) < 0) return false;
         filePos_ = here;
     }
     readPos_ = readEnd_ = 0;
@@ -159,7 +209,7 @@ bool Stream::write(const void* source, std::size_t count) {
         return true;
     }
     std::size_t written = 0;
-    const Status status = writeFile(handle_, in, count, written);
+    const Status status = writeBelow(in, count, written);
     filePos_ += static_cast<int64_t>(written);
     if (status != Status::ok) {
         writeStatus_ = status;
@@ -179,7 +229,7 @@ bool Stream::writeText(std::string_view cp866) {
 bool Stream::flush() {
     if (!writing_ || pending_ == 0) return true;
     std::size_t written = 0;
-    const Status status = writeFile(handle_, buffer_.data(), pending_, written);
+    const Status status = writeBelow(buffer_.data(), pending_, written);
     filePos_ += static_cast<int64_t>(written);
     pending_ = 0;
     if (status != Status::ok) {
@@ -203,7 +253,7 @@ bool Stream::seek(int64_t position) {
         readPos_ = static_cast<std::size_t>(position - bufferStart);
         return true;
     }
-    const int64_t result = seekFile(handle_, position, SEEK_SET);
+    const int64_t result = seekBelow(position, SEEK_SET);
     readPos_ = readEnd_ = 0;
     if (result < 0) return false;
     filePos_ = result;
@@ -214,10 +264,10 @@ bool Stream::seekBy(int64_t delta) { return seek(tell() + delta); }
 
 int64_t Stream::size() {
     if (!flush()) return -1;
-    const int64_t end = seekFile(handle_, 0, SEEK_END);
+    const int64_t end = seekBelow(0, SEEK_END);
     // A position that could not be restored is a failure too: the next read would start at
     // the end of the file.
-    if (seekFile(handle_, filePos_, SEEK_SET) < 0) return -1;
+    if (seekBelow(filePos_, SEEK_SET) < 0) return -1;
     return end;
 }
 
@@ -226,7 +276,7 @@ bool Stream::syncFile() {
     const int64_t here = tell();
     readPos_ = readEnd_ = 0;
     writing_ = false;
-    if (seekFile(handle_, here, SEEK_SET) < 0) return false;
+    if (seekBelow(here, SEEK_SET) < 0) return false;
     filePos_ = here;
     return true;
 }
@@ -234,15 +284,16 @@ bool Stream::syncFile() {
 void Stream::reseat() {
     readPos_ = readEnd_ = pending_ = 0;
     writing_ = false;
-    const int64_t here = seekFile(handle_, 0, SEEK_CUR);
+    const int64_t here = seekBelow(0, SEEK_CUR);
     filePos_ = here < 0 ? 0 : here;
 }
 
 bool Stream::close() {
-    if (handle_ == noHandle) return true;
+    if (!isOpen()) return true;
     bool ok = flush();
-    if (ownsHandle_) ok = closeFile(handle_) == Status::ok && ok;
+    if (ownsHandle_ && handle_ != noHandle) ok = closeFile(handle_) == Status::ok && ok;
     handle_ = noHandle;
+    memory_ = nullptr;
     readPos_ = readEnd_ = pending_ = 0;
     writing_ = false;
     return ok;

@@ -1,5 +1,6 @@
-// Buffered streams over file handles: the program's stream layer. A stream's buffer holds
-// either read-ahead or pending output, never both; its logical position is what tell() gives.
+// Buffered streams over file handles, or over bytes in memory: the program's stream layer. A
+// stream's buffer holds either read-ahead or pending output, never both; its logical position
+// is what tell() gives.
 #pragma once
 
 #include <cstddef>
@@ -28,8 +29,14 @@ public:
     void attach(Handle handle);
     // The process's standard output: unbuffered on a terminal, fully buffered otherwise.
     static Stream& standardOutput();
+    // Takes bytes in memory as the stream's file: reads, writes, seeks, the length and the
+    // end set below work on them as on a file's contents, which grow when written past their
+    // end, and no system call is made. They must outlive the stream, and hold all that was
+    // written once the stream is flushed.
+    void attachMemory(std::vector<uint8_t>& bytes);
 
-    bool isOpen() const { return handle_ != noHandle; }
+    bool isOpen() const { return handle_ != noHandle || memory_ != nullptr; }
+    bool isMemory() const { return memory_ != nullptr; }
     Handle handle() const { return handle_; }
     // 0 makes every write go out at once.
     void setBufferSize(std::size_t bytes);
@@ -71,6 +78,13 @@ public:
     // Takes the handle's file position as the stream's position, its buffer empty.
     void reseat();
 
+    // The file below the buffer, for a copy that bypasses it between syncFile and reseat: a
+    // read of up to count bytes (the count read, 0 at the end, -1 when it failed), a write of
+    // count bytes, and the end of the file set at its position.
+    long readBelow(void* destination, std::size_t count);
+    Status writeBelow(const void* source, std::size_t count, std::size_t& written);
+    Status truncateBelow();
+
     // Flushes and closes; closing a closed stream does nothing.
     bool close();
 
@@ -78,6 +92,7 @@ private:
     int refillAndGet();
     bool switchToWriting();
     void release();
+    int64_t seekBelow(int64_t offset, int whence);
 
     Handle handle_ = noHandle;
     bool ownsHandle_ = true;
@@ -90,6 +105,8 @@ private:
     int64_t filePos_ = 0;      // the handle's position: after the read-ahead, before pending output
     bool readFailed_ = false;
     Status writeStatus_ = Status::ok;
+    std::vector<uint8_t>* memory_ = nullptr;  // the file's contents when the stream is in memory
+    int64_t memoryPos_ = 0;                   // and its position there
 };
 
 }  // namespace platform

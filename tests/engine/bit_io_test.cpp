@@ -8,6 +8,7 @@
 
 #include "engine/bit_io.h"
 #include "engine/engine_io.h"
+#include "engine/packed_output.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/support/host_files.h"
 
@@ -27,9 +28,9 @@ protected:
         enginetest::openScratch("bits", {}, out);
         EngineIo.output = &out;
         EngineIo.packedSize = 0;
-        bitWriter.reset();
-        for (const Put& p : puts) putBits(p.n, p.code);
-        if (flush) flushBits();
+        mainCoder.bitWriter.reset();
+        for (const Put& p : puts) putBits(mainCoder, p.n, p.code);
+        if (flush) flushBits(mainCoder);
         EXPECT_TRUE(out.close());
         return testsupport::readHostBytes(enginetest::scratchPath("bits"));
     }
@@ -55,7 +56,7 @@ TEST_F(BitWriterTest, PacksCodesMostSignificantBitFirst) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(enginetest::hexOf(written(c.puts, c.flush)), c.bytes) << c.what;
-        EXPECT_EQ(bitWriter.waitingBits(), c.waiting) << c.what;
+        EXPECT_EQ(mainCoder.bitWriter.waitingBits(), c.waiting) << c.what;
         EXPECT_EQ(EngineIo.packedSize, enginetest::hexBytes(c.bytes).size()) << c.what;
     }
 }
@@ -84,9 +85,9 @@ std::vector<int> readAll(const Bytes& data, const std::string& ops) {
     platform::Stream in;
     enginetest::openScratch("bits-in", data, in);
     EngineIo.input = &in;
-    bitReader.reset();
+    mainCoder.bitReader.reset();
     std::vector<int> values;
-    for (char op : ops) values.push_back(op == 'S' ? bitReader.readSymbolBit() : bitReader.readBits(op - '0'));
+    for (char op : ops) values.push_back(op == 'S' ? mainCoder.bitReader.readSymbolBit(in) : mainCoder.bitReader.readBits(in, op - '0'));
     return values;
 }
 

@@ -192,16 +192,16 @@ TEST_F(Bounded, InputPathRemembersTheEndOfItsFile) {
     platform::Stream in;
     enginetest::openScratch("growing", hexBytes("01 02 03"), in);
     EngineIo.input = &in;
-    resetInput();
-    for (int expected : {1, 2, 3, -1}) EXPECT_EQ(readInputByte(), expected);
+    resetInput(mainCoder);
+    for (int expected : {1, 2, 3, -1}) EXPECT_EQ(readInputByte(mainCoder), expected);
     const int appender = ::open(path.c_str(), O_WRONLY | O_APPEND);
     ASSERT_GE(appender, 0);
     ASSERT_EQ(::write(appender, "\x04", 1), 1);
     ::close(appender);
-    for (int i = 0; i < 60; ++i) ASSERT_EQ(readInputByte(), -1) << i;
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(readInputByte(mainCoder), -1) << i;
     EXPECT_EQ(EngineIo.frozenSize, 3u);
-    resetInput();
-    EXPECT_EQ(readInputByte(), 4);
+    resetInput(mainCoder);
+    EXPECT_EQ(readInputByte(mainCoder), 4);
 }
 
 }  // namespace

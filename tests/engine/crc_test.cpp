@@ -60,7 +60,7 @@ TEST_F(CrcBlock, TicksOnceAndAddsTheBytes) {
     ProgressMeter.nextMark = 0;
     ProgressMeter.blockCount = 1;
     const uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    crcBlock(digits, sizeof digits);
+    crcBlock(mainCoder, digits, sizeof digits);
     EXPECT_EQ(EngineIo.crc, 0xBB3D);
     EXPECT_EQ(ProgressMeter.blocksDone, 1u);
     EXPECT_EQ(enginetest::capturedMarks.size(), 1u);
@@ -68,7 +68,7 @@ TEST_F(CrcBlock, TicksOnceAndAddsTheBytes) {
 
 TEST_F(CrcBlock, NoBytesNoTick) {
     EngineIo.crc = 0x1234;
-    crcBlock(nullptr, 0);
+    crcBlock(mainCoder, nullptr, 0);
     EXPECT_EQ(EngineIo.crc, 0x1234);
     EXPECT_EQ(ProgressMeter.blocksDone, 0u);
 }

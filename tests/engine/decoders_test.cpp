@@ -22,20 +22,20 @@ using enginetest::hexBytes;
 using enginetest::Method;
 
 TEST(InitialWindow, HasItsFixedContents) {
-    fillInitialWindow();
-    for (int i = 0; i < 3328; ++i) ASSERT_EQ(SlidingWindow[i], i / 13) << i;
+    fillInitialWindow(mainCoder.SlidingWindow);
+    for (int i = 0; i < 3328; ++i) ASSERT_EQ(mainCoder.SlidingWindow.bytes[i], i / 13) << i;
     for (int i = 0; i < 256; ++i) {
-        ASSERT_EQ(SlidingWindow[3328 + i], i);
-        ASSERT_EQ(SlidingWindow[3584 + i], 255 - i);
+        ASSERT_EQ(mainCoder.SlidingWindow.bytes[3328 + i], i);
+        ASSERT_EQ(mainCoder.SlidingWindow.bytes[3584 + i], 255 - i);
     }
-    for (int i = 3840; i < 3968; ++i) ASSERT_EQ(SlidingWindow[i], 0x00) << i;
-    for (int i = 3968; i < 4096; ++i) ASSERT_EQ(SlidingWindow[i], 0x20) << i;
+    for (int i = 3840; i < 3968; ++i) ASSERT_EQ(mainCoder.SlidingWindow.bytes[i], 0x00) << i;
+    for (int i = 3968; i < 4096; ++i) ASSERT_EQ(mainCoder.SlidingWindow.bytes[i], 0x20) << i;
 }
 
 TEST(InitialWindow, LeavesTheBytesBehindTheWindowAlone) {
-    for (int i = 0; i < 59; ++i) SlidingWindow[WindowSize + i] = static_cast<uint8_t>(0xA0 + i);
-    fillInitialWindow();
-    for (int i = 0; i < 59; ++i) EXPECT_EQ(SlidingWindow[WindowSize + i], 0xA0 + i);
+    for (int i = 0; i < TwinCount; ++i) mainCoder.SlidingWindow.bytes[WindowSize + i] = static_cast<uint8_t>(0xA0 + i);
+    fillInitialWindow(mainCoder.SlidingWindow);
+    for (int i = 0; i < TwinCount; ++i) EXPECT_EQ(mainCoder.SlidingWindow.bytes[WindowSize + i], 0xA0 + i);
 }
 
 class Decoders : public enginetest::EngineTest {};
@@ -143,8 +143,10 @@ TEST_F(Decoders, DamagedAndCutOffDataDecodeLikeThePlainDecoder) {
         const Bytes expected = reference::melt(c.packed, c.size);
         const enginetest::DecodeResult result = decodeBytes(Method::melt, c.packed, c.size);
         EXPECT_EQ(result.output, expected) << c.what;
-        EXPECT_LE(result.output.size(), c.size + 59u) << c.what;
-        if (result.output.size() < c.size) EXPECT_EQ(result.remaining, c.size - result.output.size()) << c.what;
+        EXPECT_LE(result.output.size(), c.size + meltOverrun) << c.what;
+        if (result.output.size() < c.size) {
+            EXPECT_EQ(result.remaining, c.size - result.output.size()) << c.what;
+        }
         EXPECT_EQ(result.crc, reference::crc16(expected)) << c.what;
         if (c.size == original.size()) {
             EXPECT_NE(result.crc, frozen.crc) << c.what;
@@ -154,8 +156,10 @@ TEST_F(Decoders, DamagedAndCutOffDataDecodeLikeThePlainDecoder) {
         const Bytes expected = reference::unpackLz5(c.packed, c.size);
         const enginetest::DecodeResult result = decodeBytes(Method::lz5, c.packed, c.size);
         EXPECT_EQ(result.output, expected) << "lz5 " << c.what;
-        EXPECT_LE(result.output.size(), c.size + 17u) << c.what;
-        if (result.output.size() < c.size) EXPECT_EQ(result.remaining, c.size - result.output.size()) << c.what;
+        EXPECT_LE(result.output.size(), c.size + lz5Overrun) << c.what;
+        if (result.output.size() < c.size) {
+            EXPECT_EQ(result.remaining, c.size - result.output.size()) << c.what;
+        }
         EXPECT_EQ(result.crc, reference::crc16(expected)) << "lz5 " << c.what;
     }
 }

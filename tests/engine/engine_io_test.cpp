@@ -93,10 +93,10 @@ TEST_F(InputPath, DeliversEveryByteWithCrcAndOneTickPerBlock) {
         EngineIo = EngineIoRecord{};
         EngineIo.input = &in;
         ProgressMeter = {0, neverMark, 0};
-        resetInput();
+        resetInput(mainCoder);
         Bytes got;
-        for (int b; (b = readInputByte()) >= 0;) got.push_back(static_cast<uint8_t>(b));
-        EXPECT_EQ(readInputByte(), -1) << c.size;  // the end stays the end
+        for (int b; (b = readInputByte(mainCoder)) >= 0;) got.push_back(static_cast<uint8_t>(b));
+        EXPECT_EQ(readInputByte(mainCoder), -1) << c.size;  // the end stays the end
         EXPECT_EQ(got, data) << c.size;
         EXPECT_EQ(EngineIo.crc, reference::crc16(data)) << c.size;
         EXPECT_EQ(EngineIo.frozenSize, c.size);
@@ -111,7 +111,7 @@ TEST_F(InputPath, FailedReadIsFatalError13WithTheReadingName) {
     in.attach(::open(directory.c_str(), O_RDONLY));
     EngineIo.input = &in;
     FileState.readingName = "INPUT.DAT";
-    EXPECT_EXIT(readInputByte(), ::testing::ExitedWithCode(2), "INPUT.DAT");
+    EXPECT_EXIT(readInputByte(mainCoder), ::testing::ExitedWithCode(2), "INPUT.DAT");
 }
 
 class OutputPath : public enginetest::EngineTest {
@@ -131,13 +131,13 @@ TEST_F(OutputPath, MemberOf8192BytesTicksAtByte4097AndAtTheEnd) {
         EngineIo.crc = 0;
         ProgressMeter = {0, neverMark, 2};
         const Bytes data = enginetest::randomBytes(8192, 3);
-        for (std::size_t i = 0; i < 4096; ++i) writeOutputByte(data[i]);
+        for (std::size_t i = 0; i < 4096; ++i) writeOutputByte(mainCoder, data[i]);
         EXPECT_EQ(ProgressMeter.blocksDone, 0u);
-        writeOutputByte(data[4096]);
+        writeOutputByte(mainCoder, data[4096]);
         EXPECT_EQ(ProgressMeter.blocksDone, 1u);
-        for (std::size_t i = 4097; i < data.size(); ++i) writeOutputByte(data[i]);
+        for (std::size_t i = 4097; i < data.size(); ++i) writeOutputByte(mainCoder, data[i]);
         EXPECT_EQ(ProgressMeter.blocksDone, 1u);
-        finishOutput();
+        finishOutput(mainCoder);
         EXPECT_EQ(ProgressMeter.blocksDone, 2u);
         EXPECT_EQ(EngineIo.crc, reference::crc16(data));
         ASSERT_TRUE(out.flush());
@@ -147,7 +147,7 @@ TEST_F(OutputPath, MemberOf8192BytesTicksAtByte4097AndAtTheEnd) {
 
 TEST_F(OutputPath, EmptyMemberNeitherTicksNorWrites) {
     ProgressMeter = {0, 0, 0};
-    finishOutput();
+    finishOutput(mainCoder);
     EXPECT_EQ(ProgressMeter.blocksDone, 0u);
     EXPECT_EQ(EngineIo.crc, 0);
     EXPECT_TRUE(capturedMarks.empty());
@@ -155,12 +155,12 @@ TEST_F(OutputPath, EmptyMemberNeitherTicksNorWrites) {
 
 TEST_F(OutputPath, ConsecutiveMembersStartWithAnEmptyBlock) {
     const Bytes first = enginetest::randomBytes(5000, 1), second = enginetest::randomBytes(300, 2);
-    for (uint8_t b : first) writeOutputByte(b);
-    finishOutput();
+    for (uint8_t b : first) writeOutputByte(mainCoder, b);
+    finishOutput(mainCoder);
     const uint16_t firstCrc = EngineIo.crc;
     EngineIo.crc = 0;
-    for (uint8_t b : second) writeOutputByte(b);
-    finishOutput();
+    for (uint8_t b : second) writeOutputByte(mainCoder, b);
+    finishOutput(mainCoder);
     ASSERT_TRUE(out.flush());
     EXPECT_EQ(firstCrc, reference::crc16(first));
     EXPECT_EQ(EngineIo.crc, reference::crc16(second));
@@ -176,7 +176,7 @@ TEST_F(OutputPath, FailedWriteIsFatalError14WithTheWritingName) {
     EngineIo.output = &full;
     FileState.writingName = "TARGET.DAT";
     auto writeTwoBlocks = [] {
-        for (int i = 0; i < 8193; ++i) writeOutputByte(0x55);
+        for (int i = 0; i < 8193; ++i) writeOutputByte(mainCoder, 0x55);
     };
     EXPECT_EXIT(writeTwoBlocks(), ::testing::ExitedWithCode(2), "TARGET.DAT");
 }
@@ -192,8 +192,8 @@ TEST_F(OutputPath, ConsoleTakesBytesOneByOneWithoutTicks) {
         EngineIo.output = &terminal;
         ProgressMeter = {0, 0, 2};
         const Bytes data = enginetest::textLike(5000, 9);
-        for (uint8_t b : data) writeOutputByte(b);
-        finishOutput();
+        for (uint8_t b : data) writeOutputByte(mainCoder, b);
+        finishOutput(mainCoder);
         terminal.flush();
         const bool right = EngineIo.crc == reference::crc16(data) && ProgressMeter.blocksDone == 0 &&
                            enginetest::capturedMarks.empty();

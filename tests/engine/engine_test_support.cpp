@@ -39,17 +39,14 @@ void openScratch(const std::string& name, const Bytes& contents, platform::Strea
 }
 
 void EngineTest::SetUp() {
-    EngineIo = EngineIoRecord{};
-    ProgressMeter = ProgressMeterRecord{};
+    resetCoder(mainCoder);
     ProgressMeter.nextMark = neverMark;
-    OutputBlock = OutputBlockRecord{};
-    InputBlock = InputBlockRecord{};
     CommandLine.testOnly = 0;
     capturedMarks.clear();
-    progressMarkWriter = captureMark;
+    mainCoder.markWriter = captureMark;
 }
 
-void EngineTest::TearDown() { progressMarkWriter = platform::writeErrorByte; }
+void EngineTest::TearDown() { resetCoder(mainCoder); }
 
 FreezeResult freezeBytes(const Bytes& input) { return freezeBytes(input, static_cast<int64_t>(input.size())); }
 
@@ -91,7 +88,8 @@ DecodeResult decodeBytes(Method method, const Bytes& packed, uint32_t originalSi
 
 reference::CoderState engineCoderState() {
     reference::CoderState state;
-    std::memcpy(state.twins, SlidingWindow + WindowSize, sizeof state.twins);
+    const CarriedBytes carried = carriedBytes(mainCoder.SlidingWindow);
+    std::memcpy(state.twins, carried.data(), sizeof state.twins);
     return state;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/coder_context.h"
 #include "platform/stream.h"
 #include "tests/engine/reference_coder.h"
 

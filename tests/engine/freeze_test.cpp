@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -39,7 +40,7 @@ protected:
         EXPECT_EQ(frozen.packedSize, frozen.packed.size()) << what;
         EXPECT_EQ(frozen.crc, expected.crc) << what;
         EXPECT_EQ(frozen.frozenSize, input.size()) << what;
-        EXPECT_EQ(std::memcmp(state.twins, SlidingWindow + WindowSize, sizeof state.twins), 0) << what;
+        EXPECT_EQ(std::memcmp(state.twins, mainCoder.SlidingWindow.bytes + WindowSize, sizeof state.twins), 0) << what;
         const enginetest::DecodeResult melted =
             enginetest::decodeBytes(enginetest::Method::melt, frozen.packed, static_cast<uint32_t>(input.size()));
         EXPECT_TRUE(melted.output == input) << what << ": melting gives the input back";
@@ -137,8 +138,8 @@ TEST_F(Freeze, RoundTripsOverManyShapes) {
         {"long text forcing many rebuilds", enginetest::textLike(400000, 11)},
         {"skewed, deep codes", enginetest::skewed(150000, 12)},
         {"the initial window itself", [] {
-             fillInitialWindow();
-             return Bytes(SlidingWindow, SlidingWindow + 4096);
+             fillInitialWindow(mainCoder.SlidingWindow);
+             return Bytes(mainCoder.SlidingWindow.bytes, mainCoder.SlidingWindow.bytes + 4096);
          }()},
         {"all byte values ascending, many times", [] {
              Bytes b;
@@ -150,6 +151,46 @@ TEST_F(Freeze, RoundTripsOverManyShapes) {
         {"size of two blocks plus one", enginetest::randomBytes(8193, 14)},
     };
     for (const Case& c : cases) freezeAndCheck(c.input, c.what);
+}
+
+// A string S and, later, a copy of its first L bytes followed by a byte that differs from S's
+// next one: the longest match at the copy is exactly L bytes (none below MinMatch). Every
+// length from 1 to 60, with both strings inside the window and with one of them running on
+// into the twins behind it; the engine must agree with the reference encoder byte for byte.
+TEST_F(Freeze, EveryMatchLengthFromOneToSixtyAsTheReference) {
+    struct Placement {
+        const char* what;
+        std::size_t original;  // input offsets (window position 4036 + offset, modulo 4096)
+        std::size_t copy;
+    } const placements[] = {
+        {"both inside the window", 0, 164},
+        {"the copy runs into the twins", 2000, 4096 + 30},  // coded at window position 4066
+        {"the original runs into the twins", 44, 164},      // at window position 4080
+    };
+    for (const Placement& at : placements) {
+        for (int length = 1; length <= MaxMatch; ++length) {
+            const std::string what = std::string(at.what) + ", length " + std::to_string(length);
+            Bytes input = enginetest::randomBytes(at.copy + 200, static_cast<uint32_t>(1000 + length));
+            const Bytes original(input.begin() + static_cast<long>(at.original),
+                                 input.begin() + static_cast<long>(at.original) + MaxMatch + 1);
+            std::copy(original.begin(), original.begin() + length, input.begin() + static_cast<long>(at.copy));
+            input[at.copy + length] = static_cast<uint8_t>(original[length] ^ 0x80);
+            // Nor does a match reach into the copy from the byte before it (before the first
+            // input byte, the window holds a space).
+            const uint8_t before = at.original == 0 ? 0x20 : input[at.original - 1];
+            if (input[at.copy - 1] == before) input[at.copy - 1] ^= 0x01;
+
+            reference::CoderState state = enginetest::engineCoderState();
+            const reference::Frozen expected = reference::freeze(state, input);
+            // The fixture itself: a coding decision falls on the copy and takes the match.
+            std::size_t covered = 0, item = 0;
+            while (covered < at.copy) covered += expected.itemLengths[item++];
+            ASSERT_EQ(covered, at.copy) << what;
+            ASSERT_EQ(expected.itemLengths[item], length < MinMatch ? 1 : length) << what;
+
+            freezeAndCheck(input, what);
+        }
+    }
 }
 
 TEST_F(Freeze, MatchesReachBack4036PositionsButNot4037) {
@@ -192,7 +233,7 @@ TEST_F(Freeze, ABytePastTheEndOfInputLeftByThePreviousMemberDecidesATie) {
     leavesSeven[60 + 20] = '7';
 
     freezeAndCheck(leavesSeven, "the member before");
-    ASSERT_EQ(SlidingWindow[WindowSize + 20], '7');
+    ASSERT_EQ(mainCoder.SlidingWindow.bytes[WindowSize + 20], '7');
     const Bytes afterSeven = freezeAndCheck(input, "after a 7").packed;
     freezeAndCheck(leavesZero, "the member before");
     const Bytes afterZero = freezeAndCheck(input, "after a 0").packed;

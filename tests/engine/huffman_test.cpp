@@ -11,6 +11,7 @@
 #include "engine/bit_io.h"
 #include "engine/engine_io.h"
 #include "engine/huffman.h"
+#include "engine/packed_output.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/support/host_files.h"
 
@@ -40,7 +41,7 @@ bool sameModel(const AdaptiveHuffmanRecord& h, const reference::Model& m) {
 
 int codeLengthOf(int sym) {
     int length = 0;
-    for (unsigned p = AdaptiveHuffman.parentNode[NodeCount + sym]; p != RootNode; p = AdaptiveHuffman.parentNode[p]) ++length;
+    for (unsigned p = mainCoder.AdaptiveHuffman.parentNode[NodeCount + sym]; p != RootNode; p = mainCoder.AdaptiveHuffman.parentNode[p]) ++length;
     return length;
 }
 
@@ -53,9 +54,9 @@ protected:
         enginetest::openScratch("codes", {}, out);
         EngineIo.output = &out;
         EngineIo.packedSize = 0;
-        resetHuffman();
+        resetHuffman(mainCoder);
         body();
-        flushBits();
+        flushBits(mainCoder);
         EXPECT_TRUE(out.close());
         return testsupport::readHostBytes(enginetest::scratchPath("codes"));
     }
@@ -63,7 +64,7 @@ protected:
     void startDecoding(const Bytes& packed) {
         enginetest::openScratch("codes-in", packed, in);
         EngineIo.input = &in;
-        resetHuffman();
+        resetHuffman(mainCoder);
     }
 };
 
@@ -76,13 +77,13 @@ TEST_F(Huffman, CodesRightAfterTheReset) {
         {256, "10001100"}, {313, "11000101"}, {1, "110001101"}, {117, "00000001"},
     };
     for (const Case& c : cases) {
-        const Bytes bytes = encoded([&] { encodeSymbol(c.sym); });
+        const Bytes bytes = encoded([&] { encodeSymbol(mainCoder, c.sym); });
         EXPECT_EQ(bitsOf(bytes, c.code.size()), c.code) << c.sym;
         EXPECT_EQ(bytes.size(), (c.code.size() + 7) / 8);
         startDecoding(bytes);
-        EXPECT_EQ(decodeSymbol(), c.sym);
+        EXPECT_EQ(decodeSymbol(mainCoder), c.sym);
     }
-    resetHuffman();
+    resetHuffman(mainCoder);
     for (int sym = 0; sym < SymbolCount; ++sym) EXPECT_EQ(codeLengthOf(sym), sym < 116 ? 9 : 8) << sym;
 }
 
@@ -90,52 +91,52 @@ TEST_F(Huffman, SymbolZeroThreeTimesAndTheDecoderFollowsTheEncoder) {
     std::vector<AdaptiveHuffmanRecord> encoderStates;
     const Bytes bytes = encoded([&] {
         for (int i = 0; i < 3; ++i) {
-            encodeSymbol(0);
-            encoderStates.push_back(AdaptiveHuffman);
+            encodeSymbol(mainCoder, 0);
+            encoderStates.push_back(mainCoder.AdaptiveHuffman);
         }
     });
     EXPECT_EQ(bitsOf(bytes, 24), "110001100" "11000101" "1100001");
     startDecoding(bytes);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(decodeSymbol(), 0);
-        EXPECT_EQ(std::memcmp(&AdaptiveHuffman, &encoderStates[i], sizeof AdaptiveHuffman), 0) << "after symbol " << i;
+        EXPECT_EQ(decodeSymbol(mainCoder), 0);
+        EXPECT_EQ(std::memcmp(&mainCoder.AdaptiveHuffman, &encoderStates[i], sizeof mainCoder.AdaptiveHuffman), 0) << "after symbol " << i;
     }
 }
 
 TEST_F(Huffman, UpdatesAndRebuildsAsThePlainModel) {
     std::mt19937 rng(5);
-    resetHuffman();
+    resetHuffman(mainCoder);
     reference::Model plain;
     int rebuilds = 0;
     for (int i = 0; i < 200000; ++i) {
         const int sym = rng() % 4 ? static_cast<int>(rng() % 40) : static_cast<int>(rng() % SymbolCount);
-        if (AdaptiveHuffman.freq[RootNode] >= MaxFreq) ++rebuilds;
-        updateModel(sym);
+        if (mainCoder.AdaptiveHuffman.freq[RootNode] >= MaxFreq) ++rebuilds;
+        updateModel(mainCoder.AdaptiveHuffman, sym);
         plain.update(sym);
         if (i % 997 == 0) {
-            ASSERT_TRUE(sameModel(AdaptiveHuffman, plain)) << "after update " << i;
-            ASSERT_TRUE(huffmanTreeIsSound()) << "after update " << i;
+            ASSERT_TRUE(sameModel(mainCoder.AdaptiveHuffman, plain)) << "after update " << i;
+            ASSERT_TRUE(huffmanTreeIsSound(mainCoder.AdaptiveHuffman)) << "after update " << i;
         }
     }
-    EXPECT_TRUE(sameModel(AdaptiveHuffman, plain));
+    EXPECT_TRUE(sameModel(mainCoder.AdaptiveHuffman, plain));
     EXPECT_GE(rebuilds, 5);
 }
 
 TEST_F(Huffman, RootReaching0x8000RebuildsBeforeTheNextUpdate) {
-    resetHuffman();
-    auto leafWeight = [](int sym) { return AdaptiveHuffman.freq[AdaptiveHuffman.parentNode[NodeCount + sym]]; };
-    for (int i = 0; i < 4; ++i) updateModel('a');                     // weight 5
-    for (int i = 0; i < 0x8000 - 314 - 4; ++i) updateModel(300);      // the rest of the weight
-    EXPECT_EQ(AdaptiveHuffman.freq[RootNode], 0x8000);
+    resetHuffman(mainCoder);
+    auto leafWeight = [](int sym) { return mainCoder.AdaptiveHuffman.freq[mainCoder.AdaptiveHuffman.parentNode[NodeCount + sym]]; };
+    for (int i = 0; i < 4; ++i) updateModel(mainCoder.AdaptiveHuffman, 'a');                     // weight 5
+    for (int i = 0; i < 0x8000 - 314 - 4; ++i) updateModel(mainCoder.AdaptiveHuffman, 300);      // the rest of the weight
+    EXPECT_EQ(mainCoder.AdaptiveHuffman.freq[RootNode], 0x8000);
     EXPECT_EQ(leafWeight('a'), 5);
     EXPECT_EQ(leafWeight(300), 0x8000 - 313 - 4);
-    updateModel('c');
+    updateModel(mainCoder.AdaptiveHuffman, 'c');
     EXPECT_EQ(leafWeight('a'), 3);  // odd weights round up
     EXPECT_EQ(leafWeight('b'), 1);  // and 1 stays 1
     EXPECT_EQ(leafWeight(300), (0x8000 - 313 - 4 + 1) / 2);
     EXPECT_EQ(leafWeight('c'), 2);  // halved to 1, then counted
-    EXPECT_EQ(AdaptiveHuffman.freq[RootNode], 3 + (0x8000 - 313 - 4 + 1) / 2 + 2 + 311);
-    EXPECT_TRUE(huffmanTreeIsSound());
+    EXPECT_EQ(mainCoder.AdaptiveHuffman.freq[RootNode], 3 + (0x8000 - 313 - 4 + 1) / 2 + 2 + 311);
+    EXPECT_TRUE(huffmanTreeIsSound(mainCoder.AdaptiveHuffman));
 }
 
 TEST_F(Huffman, CodesLongerThan16BitsGoOutWholeAndComeBack) {
@@ -152,13 +153,13 @@ TEST_F(Huffman, CodesLongerThan16BitsGoOutWholeAndComeBack) {
     const Bytes bytes = encoded([&] {
         for (int sym : symbols) {
             longest = std::max(longest, codeLengthOf(sym));
-            encodeSymbol(sym);
+            encodeSymbol(mainCoder, sym);
         }
     });
     EXPECT_GT(longest, 16);
     EXPECT_EQ(bytes, reference::encodeSymbols(symbols));
     startDecoding(bytes);
-    for (std::size_t i = 0; i < symbols.size(); ++i) ASSERT_EQ(decodeSymbol(), symbols[i]) << "symbol " << i;
+    for (std::size_t i = 0; i < symbols.size(); ++i) ASSERT_EQ(decodeSymbol(mainCoder), symbols[i]) << "symbol " << i;
 }
 
 TEST_F(Huffman, PositionCodes) {
@@ -172,25 +173,25 @@ TEST_F(Huffman, PositionCodes) {
         {3071, "1110111" "111111"}, {3072, "11110000" "000000"}, {4095, "11111111" "111111"},
     };
     for (const Case& c : cases) {
-        const Bytes bytes = encoded([&] { encodePosition(c.position); });
+        const Bytes bytes = encoded([&] { encodePosition(mainCoder, c.position); });
         EXPECT_EQ(bitsOf(bytes, c.bits.size()), c.bits) << c.position;
         EXPECT_EQ(EngineIo.packedSize, (c.bits.size() + 7) / 8);
         startDecoding(bytesOfBits(c.bits));
-        EXPECT_EQ(decodePosition(), c.position);
+        EXPECT_EQ(decodePosition(mainCoder), c.position);
     }
     // Every position comes back, whatever precedes it in the bit stream.
     std::vector<int> all;
     for (int p = 0; p < 4096; ++p) all.push_back(p);
     const Bytes bytes = encoded([&] {
         for (int p : all) {
-            bitWriter.putBits(3, 0xA000);
-            encodePosition(p);
+            putBits(mainCoder, 3, 0xA000);
+            encodePosition(mainCoder, p);
         }
     });
     startDecoding(bytes);
     for (int p : all) {
-        bitReader.readBits(3);
-        ASSERT_EQ(decodePosition(), p);
+        mainCoder.bitReader.readBits(in, 3);
+        ASSERT_EQ(decodePosition(mainCoder), p);
     }
 }
 

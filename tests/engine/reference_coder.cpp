@@ -292,6 +292,7 @@ Frozen freeze(CoderState& state, const Bytes& input) {
             putCode(model, writer, n + 253);
             putPosition(dict.matchPosition);
         }
+        result.itemLengths.push_back(n);
         for (int i = 1; i <= n; ++i) {
             dict.remove(s);
             const int c = read();

@@ -79,6 +79,7 @@ struct CoderState {
 struct Frozen {
     Bytes packed;
     uint16_t crc = 0;
+    std::vector<int> itemLengths;  // what each coded item covers: 1 for a literal, or the match length
 };
 Frozen freeze(CoderState& state, const Bytes& input);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/coder_context.h"
 #include "engine/crc.h"
 #include "engine/decoders.h"
 #include "engine/engine_io.h"
@@ -33,7 +34,7 @@ void roundTrip(const uint8_t* data, std::size_t size) {
     EngineIo.remaining = static_cast<int64_t>(size);
     EngineIo.crc = 0;
     EngineIo.packedSize = 0;
-    fuzz::check(!fuzz::runToExit(freezeMember), "freezing ended the process");
+    fuzz::check(!fuzz::runToExit([] { freezeMember(); }), "freezing ended the process");
     fuzz::check(packed.close(), "cannot close the packed data");
     input.close();
     const uint16_t crc = EngineIo.crc;
@@ -49,7 +50,7 @@ void roundTrip(const uint8_t* data, std::size_t size) {
     EngineIo.output = &melted;
     EngineIo.remaining = static_cast<int64_t>(size);
     EngineIo.crc = 0;
-    fuzz::check(!fuzz::runToExit(meltMember), "melting ended the process");
+    fuzz::check(!fuzz::runToExit([] { meltMember(); }), "melting ended the process");
     fuzz::check(melted.close(), "cannot close the melted data");
     packedAgain.close();
     fuzz::check(EngineIo.remaining == 0, "melting did not end exactly at the original size");
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     fuzz::resetProgramState();
-    std::memset(SlidingWindow, 0, sizeof SlidingWindow);  // the carried bytes as at program start
+    setCarriedBytes(mainCoder.SlidingWindow, {});  // the carried bytes as at program start
     const std::size_t rest = size - 1;
     const std::size_t split = rest * data[0] / 256;
     roundTrip(data + 1, split);

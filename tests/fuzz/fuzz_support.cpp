@@ -9,8 +9,8 @@
 #include <iterator>
 
 #include "core/records.h"
+#include "engine/coder_context.h"
 #include "engine/engine_io.h"
-#include "engine/engine_io_internal.h"
 #include "platform/stream.h"
 
 namespace fuzz {
@@ -98,12 +98,9 @@ std::optional<int> runToExit(const std::function<void()>& step) {
 
 void resetProgramState() {
     resetRecords();
-    EngineIo = EngineIoRecord{};
-    ProgressMeter = ProgressMeterRecord{};
+    resetCoder(mainCoder);
     ProgressMeter.nextMark = neverMark;
-    OutputBlock = OutputBlockRecord{};
-    resetInput();
-    progressMarkWriter = discardMark;
+    mainCoder.markWriter = discardMark;
 }
 
 void fail(const std::string& what) {

@@ -1,0 +1,52 @@
+// A coder context: every record that freezing or melting a member works on. Contexts share
+// nothing, so several members can be frozen or melted at once, one context per thread. The
+// program's one thread uses mainCoder; EngineIo and ProgressMeter are its records.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/bit_io.h"
+#include "engine/byte_blocks.h"
+#include "engine/dictionary.h"
+#include "engine/engine_io.h"
+#include "engine/huffman.h"
+#include "engine/window.h"
+#include "platform/console.h"
+
+// What a coder does when it cannot go on: a failed read (FatalError 13) or write (14), or no
+// memory for RootTable (15). The handler must not return.
+using CoderFailureHandler = void (*)(int fatalErrorNumber);
+// The one-thread program's handler: fatalError, naming FileState.readingName for a read and
+// FileState.writingName for a write.
+[[noreturn]] void fatalCoderFailure(int fatalErrorNumber);
+// A worker's handler: throws CoderFailure out of the coder, for the owner of the context to
+// report when the member's turn comes. The context stays usable for the next member.
+struct CoderFailure {
+    int fatalErrorNumber;
+};
+[[noreturn]] void throwCoderFailure(int fatalErrorNumber);
+
+struct CoderContext {
+    EngineIoRecord EngineIo;
+    ProgressMeterRecord ProgressMeter;
+    // Where a due progress mark goes; nullptr counts the ticks and prints nothing, as a worker
+    // must while the main thread draws the bars.
+    ProgressMarkWriter markWriter = platform::writeErrorByte;
+    CoderFailureHandler onFailure = fatalCoderFailure;
+    InputBlockRecord inputBlock;    // freezing: the input
+    OutputBlockRecord outputBlock;  // melting: the output
+    BitWriter bitWriter;            // freezing
+    BitReader bitReader;            // melting
+    AdaptiveHuffmanRecord AdaptiveHuffman;
+    SlidingWindowRecord SlidingWindow;  // with the twins the last frozen member left
+    DictionaryRecord Dictionary;
+    uint8_t copyBuffer[plainCopyChunk];  // copyWithCrc's transfers
+};
+
+// Every record as at program start: the I/O record, meter, blocks and bit buffers cleared,
+// the carried bytes zero, RootTable given back, the marks and failures as a new context has
+// them.
+void resetCoder(CoderContext& coder);
+
+// Runs coder.onFailure(number).
+[[noreturn]] void failCoder(CoderContext& coder, int fatalErrorNumber);
