@@ -22,10 +22,9 @@ namespace {
 // The archive being read by the reading commands.
 platform::Stream archiveFile;
 
-// How far findFirstHeader looks for the first header, and how much more it reads so that a
-// candidate near the end of that range is checked against bytes really in the file.
-constexpr std::size_t prefixSearchLength = 2048;
-constexpr std::size_t searchBufferLength = prefixSearchLength + headerBufferSize;
+// How much findFirstHeader reads: the searched bytes and a header's worth more, so that a
+// candidate near the end of the searched range is checked against bytes really in the file.
+constexpr std::size_t searchBufferLength = firstHeaderSearchLength + headerBufferSize;
 
 // The checksum of the count bytes from offset 2 of a header standing at bytes.
 uint8_t sumOf(const uint8_t* bytes, std::size_t count) {
@@ -80,6 +79,17 @@ bool readHeader(platform::Stream& stream, MemberHeader& header) {
     return true;
 }
 
+std::size_t firstHeaderOffset(const uint8_t* bytes, std::size_t count) {
+    const std::size_t searched = std::min(count, firstHeaderSearchLength);
+    for (std::size_t h = 0; h + 8 <= searched; ++h) {
+        const uint8_t* at = bytes + h;
+        if (at[2] != '-' || (at[3] != 'z' && at[3] != 'l') || at[6] != '-' || at[0] <= 20) continue;
+        if (h + 2 + at[0] > count) continue;
+        if (sumOf(at, at[0]) == at[1]) return h;
+    }
+    return count;
+}
+
 platform::Stream& findFirstHeader() {
     const std::string& name = CommandLine.archiveName;
     FileState.readingName = name;
@@ -88,17 +98,10 @@ platform::Stream& findFirstHeader() {
 
     uint8_t bytes[searchBufferLength];
     const std::size_t count = archiveFile.read(bytes, sizeof bytes);
-    const std::size_t searched = std::min(count, prefixSearchLength);
-    for (std::size_t h = 0; h + 8 <= searched; ++h) {
-        const uint8_t* at = bytes + h;
-        if (at[2] != '-' || (at[3] != 'z' && at[3] != 'l') || at[6] != '-' || at[0] <= 20) continue;
-        // A candidate whose bytes are not all in hand cannot be checked: it is no header.
-        if (h + 2 + at[0] > count) continue;
-        if (sumOf(at, at[0]) != at[1]) continue;
-        if (!archiveFile.seek(static_cast<int64_t>(h))) fatalError(errCannotRead, name);
-        return archiveFile;
-    }
-    fatalError(errFileNotFound, name);
+    const std::size_t h = firstHeaderOffset(bytes, count);
+    if (h == count) fatalError(errFileNotFound, name);
+    if (!archiveFile.seek(static_cast<int64_t>(h))) fatalError(errCannotRead, name);
+    return archiveFile;
 }
 
 int methodIndex(const MemberHeader& header) {

@@ -75,8 +75,16 @@ uint8_t headerChecksum(const MemberHeader& header);
 // Reads the next header from the stream's position; false at the end marker, the end of the
 // file, and for any header that fails its checks. Fills memberName and bareName.
 bool readHeader(platform::Stream& stream, MemberHeader& header);
-// Opens CommandLine.archiveName as FileState.archiveStream, positioned at its first header,
-// which may stand behind a prefix of up to 2040 bytes.
+// The reading commands look for an archive's first header in its first
+// firstHeaderSearchLength bytes; a candidate's test takes 8 of them, so the last offset where
+// it can be found is lastFirstHeaderOffset. The SFX stubs' build takes this number from here.
+inline constexpr std::size_t firstHeaderSearchLength = 2048;
+inline constexpr std::size_t lastFirstHeaderOffset = firstHeaderSearchLength - 8;
+// Where the first header stands in bytes, an archive's first count bytes, or count when the
+// search finds none. A candidate is checked only against bytes in hand: one whose header runs
+// past count is no header.
+std::size_t firstHeaderOffset(const uint8_t* bytes, std::size_t count);
+// Opens CommandLine.archiveName as FileState.archiveStream, positioned at its first header.
 platform::Stream& findFirstHeader();
 // 0..3, or -1 for an unknown method.
 int methodIndex(const MemberHeader& header);

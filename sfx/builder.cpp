@@ -18,8 +18,6 @@ namespace {
 platform::Stream tempArchive;  // the converted members, then copied behind the stub
 platform::Stream outputFile;   // the self-extracting file, under a temporary name until done
 
-constexpr std::size_t searchLength = 2048;
-
 [[noreturn]] void failWrite(const std::string& name) { fatalError(errCannotWrite, name); }
 
 void write(platform::Stream& stream, const void* bytes, std::size_t count, const std::string& name) {
@@ -125,19 +123,6 @@ std::string sfxOutputName(const std::string& archiveName, const std::string& hom
 
 std::size_t longestKeyword() {
     return lastFirstHeaderOffset - exeHeaderLength - largeStubImage().length - 1;
-}
-
-std::size_t firstHeaderOffset(const uint8_t* bytes, std::size_t count) {
-    const std::size_t searched = std::min(count, searchLength);
-    for (std::size_t h = 0; h + 8 <= searched; ++h) {
-        const uint8_t* at = bytes + h;
-        if (at[2] != '-' || (at[3] != 'z' && at[3] != 'l') || at[6] != '-' || at[0] <= 20) continue;
-        if (h + 2 + at[0] > count) continue;
-        unsigned sum = 0;
-        for (int i = 0; i < at[0]; ++i) sum += at[2 + i];
-        if (static_cast<uint8_t>(sum) == at[1]) return h;
-    }
-    return count;
 }
 
 void makeSelfExtractor() {

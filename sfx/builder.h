@@ -14,8 +14,6 @@
 
 // A small-stub file longer than this (stub and members) is an EXE: DOS loads no larger COM.
 inline constexpr uint32_t largestComFile = 65152;
-// The reading commands find the first header only at offsets up to this one.
-inline constexpr std::size_t lastFirstHeaderOffset = 2040;
 inline constexpr std::size_t exeHeaderLength = 32;
 
 // Builds the self-extracting file from CommandLine.archiveName (see the README for the forms).
@@ -37,9 +35,6 @@ void cutToBareName(MemberHeader& header);
 // DIR\NAME.ZRV with home D:\OUT\ gives D:\OUT\NAME.EXE.
 std::string sfxOutputName(const std::string& archiveName, const std::string& home, bool exe);
 
-// The longest key word that keeps the first header within reach of the reading commands.
+// The longest key word that keeps the first header within reach of the reading commands
+// (lastFirstHeaderOffset).
 std::size_t longestKeyword();
-
-// Where the reading commands' first-header search stops in these bytes (the file's start),
-// or count when it finds nothing.
-std::size_t firstHeaderOffset(const uint8_t* bytes, std::size_t count);

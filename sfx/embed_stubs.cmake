@@ -37,17 +37,18 @@ endfunction()
 embed(smallStub "${SMALL}" 21338 small_text)  # "SZ"
 embed(largeStub "${LARGE}" 19546 large_text)  # "LZ"
 
-# The reading commands look for the first header at offsets up to 2040; in the large form it
-# stands behind the 32-byte EXE header, the stub, the key word and its NUL. Keep room for a
-# key word of at least 350 characters.
-file(SIZE "${LARGE}" large_size)
-math(EXPR key_room "2040 - 32 - (${large_size} - 8) - 1")
-if(key_room LESS 350)
-  message(FATAL_ERROR "the large stub leaves room for a key word of ${key_room} characters only")
-endif()
+# The reading commands find the first header at offsets up to lastFirstHeaderOffset; in the
+# large form it stands behind the EXE header, the stub, the key word and its NUL. The compiler
+# checks that the large stub keeps room for a key word of at least 350 characters, against
+# the search's own constant.
+string(CONCAT room_check
+       "static_assert(exeHeaderLength + sizeof largeStubBytes + 350 + 1 <= lastFirstHeaderOffset,\n"
+       "              \"the large stub leaves room for a key word of fewer than 350 characters\");\n\n")
 string(CONCAT text "// Generated from sfx/stubs/*.asm by sfx/embed_stubs.cmake.\n"
        "#include \"sfx/stub_images.h\"\n\n"
-       "namespace {\n\n" "${small_text}" "${large_text}" "}  // namespace\n\n"
+       "#include \"format/member_header.h\"\n"
+       "#include \"sfx/builder.h\"\n\n"
+       "namespace {\n\n" "${small_text}" "${large_text}" "${room_check}" "}  // namespace\n\n"
        "const StubImage& smallStubImage() { return smallStubData; }\n"
        "const StubImage& largeStubImage() { return largeStubData; }\n")
 file(WRITE "${OUTPUT}" "${text}")

@@ -33,6 +33,10 @@ STACK_SIZE      equ 512
         mov     si, %1
         jmp     failExit
 %endmacro
+%macro READ_REST 0                  ; the rest of a header in one read
+        mov     dx, di
+        call    readFile
+%endmacro
 %include "member.inc"
 
         section .text
@@ -61,20 +65,6 @@ BATCH_DOT       equ batchCommand + 9
 codesOfLength:  db 0, 0, 1, 3, 8, 12, 24, 16    ; its first 0 also ends the name above
 optX:           db 0
 optA:           db 0                ; right behind optX: parseTail sets them through one pointer
-
-headerError:
-        mov     si, msgHeader
-        jmp     errorExit
-writeError:
-        mov     si, msgWrite
-; errorExit: the message at SI, " Error", a line end; exit code 1.
-errorExit:
-        call    puts
-        mov     si, msgError
-failExit:                           ; the exit closes the own file too
-        call    puts
-        mov     ax, 4C01h
-        int     21h
 
 entry:  cld
         mov     bp, VARS
@@ -120,11 +110,46 @@ nextMember:
         mov     ax, 1               ; "!": the text goes to the screen
         jmp     extract
 .named: call    outputName
-        jnc     .show
+        jnc     outputReady
         call    showPath            ; an unsafe or overlong name: left out
         PRINT   msgSkipped
         jmp     skipMember
-.show:  mov     word [V(outPath)], destinationPath
+
+; The ends of the program stand here, in the member loop's middle, within reach of its jumps.
+headerError:
+        mov     si, msgHeader
+        jmp     errorExit
+writeError:
+        mov     si, msgWrite
+; errorExit: the message at SI, " Error", a line end; exit code 1.
+errorExit:
+        call    puts
+        mov     si, msgError
+failExit:                           ; the exit closes the own file too
+        call    puts
+        mov     ax, 4C01h
+        int     21h
+
+; theEnd: the batch file runs when it was extracted and the last plain word typed equals the
+; stored key word exactly (both recorded in its "." by then).
+theEnd: cmp     byte [BATCH_DOT], 13
+        jne     exitOk
+        mov     sp, 100h            ; the work area is given back: the stack into the PSP
+        mov     bx, KEEP_PARAS
+        mov     ah, 4Ah
+        int     21h
+        mov     si, batchCommand
+        int     2Eh                 ; keeps nothing but CS:IP
+        mov     ax, cs
+        cli
+        mov     ss, ax
+        mov     sp, 100h
+        sti
+exitOk: mov     ax, 4C00h
+        int     21h
+
+outputReady:
+        mov     word [V(outPath)], destinationPath
         call    showPath
         mov     dx, destinationPath
         mov     ax, 4300h
@@ -165,24 +190,6 @@ skipMember:                         ; over the packed data
 endLine:
         PRINT   msgCrLf
         jmp     nextMember
-
-; theEnd: the batch file runs when it was extracted and the last plain word typed equals the
-; stored key word exactly (both recorded in its "." by then).
-theEnd: cmp     byte [BATCH_DOT], 13
-        jne     exitOk
-        mov     sp, 100h            ; the work area is given back: the stack into the PSP
-        mov     bx, KEEP_PARAS
-        mov     ah, 4Ah
-        int     21h
-        mov     si, batchCommand
-        int     2Eh                 ; keeps nothing but CS:IP
-        mov     ax, cs
-        cli
-        mov     ss, ax
-        mov     sp, 100h
-        sti
-exitOk: mov     ax, 4C00h
-        int     21h
 
 ; showPath: the output path and a blank.
 showPath:
@@ -328,15 +335,13 @@ openSelf:
         mov     ds, [2Ch]           ; DOS 3+: the program's path behind the environment
         xor     si, si
 .string:
-        lodsb                       ; to the end of a string
-        or      al, al
+        lodsw                       ; to the two NULs that end the last string and the strings
+        dec     si
+        or      ax, ax
         jnz     .string
-        lodsb                       ; and an empty one ends the strings
-        or      al, al
-        jnz     .string
-        cmp     word [si], 1
+        cmp     word [si+1], 1
         jne     .builtIn
-        lea     dx, [si+2]
+        lea     dx, [si+3]
         jmp     .try
 .dos2:  mov     ax, [2]             ; DOS 2: the name the loader left below our memory's end
         sub     ax, 38h
@@ -402,10 +407,11 @@ outputName:
 .bad:   stc
         ret
 
-; makeDirectories: each directory of the output path in destinationPath, from its second
-; character on; "/" becomes a backslash. Failures are left to the file's creation.
+; makeDirectories: each directory of the output path in destinationPath; "/" becomes a
+; backslash. Two-byte characters pair from the path's first byte. Failures (a leading
+; separator or drive prefix names none) are left to the file's creation.
 makeDirectories:
-        mov     si, destinationPath + 1
+        mov     si, destinationPath
 .next:  call    nextSep
         jnz     .done
         mov     byte [si-1], 0
@@ -416,19 +422,18 @@ makeDirectories:
         jmp     .next
 .done:  ret
 
-; readByte: AL = the next byte of the own file, 0 at its end; AH = 0. Keeps CX, SI and DI.
+; readByte: AL = the next byte of the own file, 0 at its end; AH = 0. Keeps SI and DI.
 readByte:
-        push    cx
         mov     byte [V(oneByte)], 0
         mov     cx, 1
         mov     dx, oneByte
         call    readFile
         mov     al, [V(oneByte)]    ; AH holds the high byte of a count or code below 256
-        pop     cx
         ret
 
 ; readPart: reads the smaller of CX and the 32-bit count at DI bytes of the own file to DX,
-; and takes them off the count. CX = the bytes asked for; whether they came is not examined.
+; and takes them off the count. CX = the bytes asked for, AX = the bytes that came (a DOS error
+; code, small too, when the read fails).
 readPart:
         cmp     word [di+2], 0
         jne     .read
@@ -446,12 +451,14 @@ readFile:
 
 ; getWord: AX = the next two packed bytes, the first in AH, from inputBuffer; a used-up buffer
 ; is refilled with the next chunk of the member's packed data, never more. The decoder takes
-; its bytes in pairs, so a pair never straddles the buffer's end.
+; its bytes in pairs, so a pair never straddles the buffer's end, and only the last pair of a
+; stream of odd length reaches one byte beyond what was read. A chunk that did not fill the
+; buffer was the member's last (or the file ended in it): once it is used up, so is the member.
 getWord:
         push    si
         mov     si, [V(inPos)]
         cmp     si, INBUF + INBUF_SIZE
-        jb      .take
+        jne     .check
         push    bx
         push    cx
         push    dx
@@ -459,22 +466,28 @@ getWord:
         mov     di, leftLo
         mov     dx, INBUF
         call    readPart
+        add     ax, dx              ; behind the bytes that came
+        mov     [V(inEnd)], ax
+        mov     si, dx
         pop     dx
         pop     cx
         pop     bx
-        mov     si, INBUF
-.take:  lodsw
+.check: cmp     si, [V(inEnd)]
+        jae     packedSpent
+        lodsw
         mov     [V(inPos)], si
         pop     si
         xchg    al, ah
         ret
 
-; storedCopy: the original size from the own file through the window to the output.
+; storedCopy: the original size from the own file through the window to the output, as far as
+; the file holds it.
 storedCopy:
         mov     cx, 4096
         mov     di, remLo
         mov     dx, WINDOW
         call    readPart
+        xchg    ax, cx              ; the bytes that came
         jcxz    .done
         call    writeBlock
         jmp     storedCopy
@@ -492,6 +505,7 @@ KEEP_PARAS      equ (100h + IMAGE_LEN + 15) / 16    ; PSP and image: all that ru
 workStart:
 VARS:
 inPos:          resw 1              ; next byte of INBUF; at its end the buffer is empty
+inEnd:          resw 1              ; behind the bytes the last chunk brought
 arcHandle:      resw 1
 outHandle:      resw 1
 storedCrc:      resw 1
@@ -519,6 +533,7 @@ destinationPath:
 stackTop:
 WORK_PARAS      equ (stackTop - workStart + 15) / 16
 STACK_TOP       equ (100h + IMAGE_LEN + 15) / 16 * 16 + (stackTop - workStart)
+MELT_SP         equ STACK_TOP - 2       ; the member loop runs at the stack's top
 
         section .text
 ; Not part of the image: what the builder needs to know, cut off by the build.

@@ -32,6 +32,13 @@ HDR_MAX         equ 34              ; the largest header size byte taken: an 8.3
         mov     dx, %1
         jmp     failExit
 %endmacro
+%macro READ_REST 0
+        push    cx
+%%copy: call    getByte
+        stosb
+        loop    %%copy
+        pop     cx
+%endmacro
 %include "member.inc"
 
 ; The work area, offsets in its own segment: the variables first, reached through BP = 0,
@@ -48,6 +55,8 @@ rpos:           resw 1              ; window write position
 crcLen:         resb 1              ; header bytes behind the name: 2 when there is a CRC field
                 resb 1
 HDR:            resb HDR_MAX + 4    ; size, checksum, header bytes, and room for the name's NUL
+leftLo          equ HDR + 7         ; the header's packed size, once the decoder starts the
+leftHi          equ HDR + 9         ; packed bytes + 1 that it has not taken yet
 remLo           equ HDR + 11        ; the header's original size, counted down as it is produced
 remHi           equ HDR + 13
 FREQ:           resw 628
@@ -57,6 +66,7 @@ WINDOW:         resb 4096
                 resb 256            ; the stack
 stackTop:
 WORK_PARAS      equ (stackTop + 15) / 16
+MELT_SP         equ stackTop - 2    ; the member loop runs at the stack's top
 
         section .text
 start:  jmp     short entry
@@ -138,6 +148,8 @@ nextMember:
         mov     [V(outHandle)], ax
 
 extract:
+        add     word [V(leftLo)], 1 ; so that the pair holding the last packed byte is the last
+        adc     word [V(leftHi)], 0
         call    extractData
         cmp     byte [V(bitBuf)], 0 ; the marker bit in the low byte: 8 or more bits unused
         je      .normal
@@ -198,14 +210,19 @@ print:  push    ds
 
 ; getByte: AL = the member byte at archivePointer, which advances by one; AH = 0.
 getByte:
-        call    getWord
+        call    takeWord
         mov     al, ah
         mov     ah, 0
         dec     word [V(archOff)]
         ret
 
-; getWord: AX = the two member bytes at archivePointer, the first in AH; it advances by two.
+; getWord: the decoder's next two packed bytes through takeWord, while the member has any.
 getWord:
+        sub     word [V(leftLo)], 2
+        sbb     word [V(leftHi)], 0
+        jc      packedSpent
+; takeWord: AX = the two member bytes at archivePointer, the first in AH; it advances by two.
+takeWord:
         push    si
         push    ds
         lds     si, [V(archOff)]    ; through SS, which stays the work segment
@@ -239,8 +256,12 @@ advance:
         add     [V(archSeg)], ax
         jmp     normalise
 
-; storedCopy: the original size from memory through the window to the output.
+; storedCopy: the original size from memory through the window to the output, no further
+; than the file: it ends where the work area begins.
 storedCopy:
+        mov     ax, ds
+        cmp     [V(archSeg)], ax
+        jae     .done
         mov     cx, 4096
         cmp     word [V(remHi)], 0
         jne     .block

@@ -142,6 +142,15 @@ def renamed(member, name, attributes=None):
     return bytes([len(body), sum(body) & 0xFF]) + bytes(body) + member[2 + size:]
 
 
+def resized(member, original):
+    """The member with another original size in its header, the checksum fixed: a damaged header
+    that claims more than its packed bytes hold."""
+    size = member[0]
+    body = bytearray(member[2:2 + size])
+    struct.pack_into("<I", body, 9, original)
+    return bytes([size, sum(body) & 0xFF]) + bytes(body) + member[2 + size:]
+
+
 def method_of(member):
     return member[2:7]
 

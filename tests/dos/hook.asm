@@ -2,9 +2,10 @@
 ;   - hooks int 2Eh, which DOSBox leaves empty: logs the counted command line it gets and runs
 ;     it through Z:\COMMAND.COM /C, as a command interpreter would;
 ;   - hooks int 21h: logs every set-date-and-time (5701h) and set-attributes (4301h) call,
-;     which DOSBox accepts and ignores, so that the cases can see what a program asked for.
+;     which DOSBox accepts and ignores, and every make-directory call (39h), whose names
+;     DOSBox refuses for most bytes above 7Fh, so that the cases can see what a program asked for.
 ; "HOOK D" writes the log of the resident copy to HOOK.LOG. Log lines:
-;   C <command text>     T <time word> <date word>     A <attribute word> <name>
+;   C <command text>     T <time word> <date word>     A <attribute word> <name>     M <name>
 ; Entry state: a COM file, CS = DS = ES = SS = PSP.
 
         cpu     8086
@@ -85,7 +86,7 @@ int21:  cmp     ax, MAGIC
         pop     ax
         jmp     far [cs:old21]
 .attr:  cmp     ax, 4301h
-        jne     .pass
+        jne     .mkdir
         push    ax
         push    si
         mov     al, 'A'
@@ -94,7 +95,16 @@ int21:  cmp     ax, MAGIC
         call    logChar
         mov     ax, cx
         call    logHex
-        mov     si, dx
+        jmp     .path
+.mkdir: cmp     ah, 39h
+        jne     .pass
+        push    ax
+        push    si
+        mov     al, 'M'
+        call    logChar
+        mov     al, ' '
+        call    logChar
+.path:  mov     si, dx
 .name:  mov     al, [si]
         or      al, al
         jz      .named

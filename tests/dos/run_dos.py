@@ -8,14 +8,15 @@ more steps) and checks the output text, the exit codes, the files left behind an
 helper is loaded, the DOS calls it logged."""
 import os
 import shutil
+import struct
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import zrvtest  # noqa: E402
-from dosrun import (Step, build_sfx, frozen, header, letters, members, method_of, noise, renamed, run,  # noqa: E402
-                    stored, text, STAMP)
+from dosrun import (Step, build_sfx, frozen, header, letters, members, method_of, noise, renamed, resized,  # noqa: E402
+                    run, stored, text, STAMP)
 
 SMALL_BANNER = b"Zorva's SFX 1.14S\r\n\n"
 LARGE_BANNER = b"Zorva's SFX 1.14L\r\n\n"
@@ -23,6 +24,7 @@ SHADE = b"\xb0"
 TEXT = text(20000, 1)         # five blocks, frozen
 NOISE = noise(5000, 2)        # stored: does not shrink
 HELLO = b"hello, DOS\r\n"
+INFLATED = 0x7F000000         # an original size of 2.1 GB (the melt counts it as signed): one byte changed
 CASES = {}
 
 
@@ -61,6 +63,20 @@ def make(zrv, directory, archive, args=(), keys=b""):
     if built.returncode != 0:
         raise RuntimeError(f"zrv s failed: {built.stdout!r} {built.stderr!r}")
     return built
+
+
+def make_as(zrv, directory, name, archive, args=()):
+    """The self-extracting file of archive under name (with its extension)."""
+    make(zrv, directory, archive, args)
+    made = "ARC.EXE" if os.path.exists(os.path.join(directory, "ARC.EXE")) else "ARC.COM"
+    os.rename(os.path.join(directory, made), os.path.join(directory, name))
+
+
+def inflated_members(zrv):
+    """A frozen member whose header claims 2.1 GB, with a sound member behind it; and a stored
+    one claiming as much as the archive's last member."""
+    (member,) = frozen(zrv, {"BIG.TXT": TEXT})
+    return resized(member, INFLATED) + stored(b"LATER.TXT", HELLO), resized(stored(b"S.TXT", HELLO), INFLATED)
 
 
 # The small stub.
@@ -198,6 +214,21 @@ def damaged_headers_end_with_header_error(zrv, d, c):
     c.file("B.TXT", None)
 
 
+@case("small")
+def inflated_sizes_end_with_the_data(zrv, d, c):
+    """The decoder stops where the member's packed bytes end, the stored copy where the file does,
+    and the member fails its CRC test; an unbounded run would meet the file-size limit instead."""
+    frozen_archive, stored_archive = inflated_members(zrv)
+    make_as(zrv, d, "FROZEN.COM", frozen_archive)
+    make_as(zrv, d, "STORED.COM", stored_archive)
+    melted, copied = run(d, [Step("FROZEN.COM"), Step("STORED.COM")])
+    c.equal("frozen output", melted.out, SMALL_BANNER + b"BIG.TXT " + SHADE * 5 + b"CRC Error\r\n")
+    c.equal("frozen exit code", melted.rc, 1)
+    c.equal("stored output", copied.out, SMALL_BANNER + b"S.TXT " + SHADE + b"CRC Error\r\n")
+    c.equal("stored exit code", copied.rc, 1)
+    c.names(["FROZEN.COM", "STORED.COM"])
+
+
 @case("small", hook=True)
 def time_stamps_are_set_from_the_headers(zrv, d, c):
     archive = stored(b"A.TXT", b"a", stamp=(0x1234, 0x2345)) + stored(b"B.TXT", b"b", stamp=STAMP)
@@ -281,6 +312,52 @@ def names_that_leave_the_destination_are_skipped(zrv, d, c):
     c.equal("exit code", x.rc, 0)
     c.equal("exit code without x", bare.rc, 0)
     c.names(["ARC.EXE", "IN\\ROOTED.TXT", "IN\\B.TXT", "IN\\OK.TXT", "IN\\EVIL1.TXT", "IN\\EVIL2.TXT", "IN\\EVIL3.TXT"])
+
+
+@case("large", hook=True)
+def directories_pair_two_byte_characters_from_the_first_byte(zrv, d, c):
+    """A path that begins with a capital Cyrillic letter, the first byte of a two-byte character:
+    its bytes pair from the first one, so a backslash that is a second byte separates nothing.
+    DOSBox makes no names of most bytes above 7Fh, so the directories asked for are read from
+    the helper's log; the last path uses one it does make (F6h), and its file is extracted."""
+    rows = [("ФАЙЛ\\ДОКИ\\A.TXT", ["ФАЙЛ", "ФАЙЛ\\ДОКИ"], b" Write Error\r\n", 1),
+            ("ФАЙЛЫ\\ДОК\\A.TXT", [], b" Write Error\r\n", 1),  # both backslashes are second bytes
+            ("ЎЎ\\D\\A.TXT", ["ЎЎ", "ЎЎ\\D"], b" .\r\n", 0)]
+    for i, (path, _, _, _) in enumerate(rows):
+        make_as(zrv, d, f"ARC{i}.EXE", stored(path.encode("cp866"), HELLO), ["-x"])
+    results = run(d, ["HOOK"] + [Step(f"ARC{i}.EXE -x") for i in range(len(rows))] + ["HOOK D"])
+    for (path, _, end, rc), r in zip(rows, results):
+        c.equal(f"output for {path}", r.out, LARGE_BANNER + path.encode("cp866") + end)
+        c.equal(f"exit code for {path}", r.rc, rc)
+    log = zrvtest.read(d, "HOOK.LOG") or b""
+    made = [line[2:] for line in log.split(b"\r\n") if line.startswith(b"M ")]
+    c.equal("directories asked for", made, [m.encode("cp866") for row in rows for m in row[1]])
+    c.equal("extracted below them", os.path.isfile(os.path.join(d.encode(), b"\xf6\xf6", b"D", b"A.TXT")), True)
+
+
+@case("large")
+def inflated_sizes_end_with_the_data(zrv, d, c):
+    """The decoder stops where the member's packed bytes end (or its file does), the stored copy
+    where the file does, and the member fails its CRC test; an unbounded run would meet the
+    file-size limit instead."""
+    frozen_archive, stored_archive = inflated_members(zrv)
+    make_as(zrv, d, "FROZEN.EXE", frozen_archive, ["-x"])
+    make_as(zrv, d, "STORED.EXE", stored_archive, ["-x"])
+    image = zrvtest.read(d, "FROZEN.EXE")
+    first = image.index(b"-zv1-") - 2
+    data = first + 2 + image[first]
+    packed = struct.unpack_from("<I", image, first + 7)[0]
+    zrvtest.put(d, "CUT.EXE", image[:data + packed // 2])
+    melted, copied, cut = run(d, [Step("FROZEN.EXE"), Step("STORED.EXE"), Step("CUT.EXE")])
+    c.equal("frozen output", melted.out, LARGE_BANNER + b"BIG.TXT .....CRC Error\r\n")
+    c.equal("frozen exit code", melted.rc, 1)
+    c.equal("stored output", copied.out, LARGE_BANNER + b"S.TXT .CRC Error\r\n")
+    c.equal("stored exit code", copied.rc, 1)
+    marks = cut.out[len(LARGE_BANNER + b"BIG.TXT "):-len(b"CRC Error\r\n")]
+    c.equal("cut output", (cut.out.startswith(LARGE_BANNER + b"BIG.TXT "), cut.out.endswith(b"CRC Error\r\n")), (True, True))
+    c.equal("cut: at most the marks of the whole member", set(marks) <= {ord(".")} and len(marks) <= 5, True)
+    c.equal("cut exit code", cut.rc, 1)
+    c.names(["FROZEN.EXE", "STORED.EXE", "CUT.EXE"])
 
 
 @case("large")

@@ -217,6 +217,38 @@ TEST_F(HeaderFiles, FindFirstHeaderBehindPrefixes) {
     }
 }
 
+// The search itself, on bytes in hand: what a candidate must pass, and how far it looks.
+TEST(FirstHeaderOffset, Candidates) {
+    const Bytes member = headerBytes("IN.TXT", "-zv0-", 0, 0);
+    const Bytes lzMember = headerBytes("IN.TXT", "-lz5-", 0, 0);
+    Bytes badSum = member;
+    badSum[1] ^= 1;
+    Bytes smallSize = headerBytes("", "-zv0-", 0, 0, 0, false);  // size byte 20: too small
+    Bytes otherFamily = member;
+    otherFamily[3] = 'x';  // "-xv0-"
+    otherFamily[1] = static_cast<uint8_t>(otherFamily[1] + 'x' - 'z');
+    const Bytes cut(member.begin(), member.end() - 1);  // its last byte not in hand
+    const struct {
+        const char* what;
+        Bytes bytes;
+        std::size_t offset;  // bytes.size() for none
+    } cases[] = {
+        {"at the start", member, 0},
+        {"an -lz5- member", lzMember, 0},
+        {"behind a prefix", Bytes(700, 0x2D) + member, 700},
+        {"at the last offset searched", Bytes(lastFirstHeaderOffset, 'p') + member, lastFirstHeaderOffset},
+        {"one byte further", Bytes(lastFirstHeaderOffset + 1, 'p') + member, lastFirstHeaderOffset + 1 + member.size()},
+        {"checksum off by one", badSum, badSum.size()},
+        {"size byte 20", smallSize, smallSize.size()},
+        {"another method family", otherFamily, otherFamily.size()},
+        {"a header cut short by the bytes in hand", cut, cut.size()},
+        {"a damaged candidate, then a sound one", badSum + member, badSum.size()},
+        {"fewer than 8 bytes", Bytes{25, 0, '-', 'z', 'v', '0', '-'}, 7},
+        {"nothing", {}, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(firstHeaderOffset(c.bytes.data(), c.bytes.size()), c.offset) << c.what;
+}
+
 TEST_F(HeaderFiles, FindFirstHeaderFailures) {
     const Bytes member = headerBytes("IN.TXT", "-zv0-", 0, 0);
     // A candidate whose bytes end before its header does is never checked against bytes

@@ -213,19 +213,4 @@ TEST(SfxFirstHeader, NoStubByteLooksLikeAHeader) {
     }
 }
 
-TEST(SfxFirstHeader, SearchRules) {
-    const Bytes member = bytesOf(headerFor("A.TXT"));
-    Bytes bad = member;
-    bad[1] ^= 1;
-    EXPECT_EQ(firstHeaderOffset(bad.data(), bad.size()), bad.size());  // checksum off by one
-    Bytes cut(member.begin(), member.begin() + 10);
-    EXPECT_EQ(firstHeaderOffset(cut.data(), cut.size()), cut.size());  // bytes not all there
-    Bytes far(2041, 0);
-    far.insert(far.end(), member.begin(), member.end());
-    EXPECT_EQ(firstHeaderOffset(far.data(), far.size()), far.size());  // beyond offset 2040
-    Bytes edge(2040, 0);
-    edge.insert(edge.end(), member.begin(), member.end());
-    EXPECT_EQ(firstHeaderOffset(edge.data(), edge.size()), 2040u);
-}
-
 }  // namespace
