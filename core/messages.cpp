@@ -1,42 +1,16 @@
 #include "core/messages.h"
 
+#include <cassert>
 #include <cstdarg>
 #include <cstdio>
 
 #include "platform/calls.h"
-#include "platform/codepage.h"
 #include "platform/console.h"
 
-const char* const FatalError[fatalErrorCount] = {
-    "Неизв. ошибка"_cp866,
-    "Неверная коман."_cp866,
-    "Много файлов в командн. строке"_cp866,
-    "Не архивн. имя "_cp866,
-    "Не имя файла"_cp866,
-    "Архив не найден  "_cp866,
-    "Не могу переим.архив"_cp866,
-    "Не создать временный файл  "_cp866,
-    "То же имя по другому пути "_cp866,
-    "Too many files matched"_cp866,
-    "Длинное имя файла "_cp866,
-    "Файл не найд."_cp866,
-    "Не создается файл"_cp866,
-    "Файл не чит-ся "_cp866,
-    "Файл не пишется "_cp866,
-    "Память перепол."_cp866,
-    "Неверн. switch"_cp866,
-    "Жммите Ctrl/Break "_cp866,
-    "Не ищется файл "_cp866,
-    "\nНеудача при копир. временного файла в архив"_cp866,
-    "  Расширение архива (%s)   не   '.ZRV'.    Продолжить  ? [Y/N] "_cp866,
-    "Уже существует. Переписать?[Y/N] "_cp866,
-    "Сделать каталог?[Y/N] "_cp866,
-    "Неудача создания каталога "_cp866,
-    "CRC Err\n"_cp866,
-    "Read only!"_cp866,
-    "Не создается архив  "_cp866,
-    "Диск назначения переполн.\nTerminate and left temporary"_cp866,
-};
+const char* FatalErrorTexts::operator[](int number) const {
+    assert(number >= 0 && number < fatalErrorCount);
+    return textOf(static_cast<TextId>(number));
+}
 
 std::string textf(const char* format, ...) {
     va_list args;

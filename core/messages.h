@@ -5,39 +5,16 @@
 #include <string_view>
 
 #include "core/records.h"
+#include "core/texts.h"
 #include "platform/file.h"
 #include "platform/stream.h"
 
-inline constexpr int fatalErrorCount = 28;
-// The numbered texts, CP866 bytes; most are raised through fatalError, a few printed directly.
-extern const char* const FatalError[fatalErrorCount];
-
-enum FatalErrorNumber {
-    errNoArchiveName = 3,
-    errNoFileName = 4,
-    errArchiveNotFound = 5,
-    errCannotRenameArchive = 6,
-    errCannotCreateTemp = 7,
-    errSameNameOtherPath = 8,
-    errTooManyFiles = 9,
-    errLongName = 10,
-    errFileNotFound = 11,
-    errCannotCreateFile = 12,
-    errCannotRead = 13,
-    errCannotWrite = 14,
-    errOutOfMemory = 15,
-    errBadSwitch = 16,
-    errCtrlBreak = 17,
-    textPatternUnmatched = 18,
-    textCopyFailed = 19,
-    textExtensionQuestion = 20,
-    textOverwriteQuestion = 21,
-    textMakeDirectoryQuestion = 22,
-    errCannotMakeDirectory = 23,
-    errReadOnly = 25,
-    errCannotCreateArchive = 26,
-    errTargetDiskFull = 27,
+// The numbered texts, FatalError[0] to FatalError[27]: the first rows of the text table, in
+// the language of the run. Most are raised through fatalError, a few printed directly.
+struct FatalErrorTexts {
+    const char* operator[](int number) const;
 };
+inline constexpr FatalErrorTexts FatalError{};
 
 // Reports the error, undoes what the command left half done and ends the process (2, or 3
 // while the finished archive is being copied into place).

@@ -150,13 +150,10 @@ int driveOfPath(std::string_view path) {
 
 namespace {
 
-// The notices of files left out, one per SkipReason in its order: the one place of these texts.
-const char* const skipNotices[] = {
-    "Пропущено, имя без формы в кодовой странице 866"_cp866,
-    "Пропущено, в имени есть \\ или двоеточие"_cp866,
-    "Пропущено, имя отличается от другого только регистром"_cp866,
-    "Пропущено, имя в архиве длиннее 76 байт"_cp866,
-    "Пропущено, файл от 4 Гбайт"_cp866,
+// The notices of files left out, one per SkipReason in its order.
+constexpr TextId skipNotices[] = {
+    textSkippedNoCp866Form, textSkippedSeparatorInName, textSkippedCaseClash, textSkippedNameTooLong,
+    textSkippedFileTooLarge,
 };
 
 }  // namespace
@@ -165,7 +162,7 @@ void reportSkipped(SkipReason reason, std::string_view hostPath) {
     // A file is met again through every pattern that matches it: it is reported once.
     static std::set<std::string, std::less<>> reported;
     if (!reported.emplace(hostPath).second) return;
-    const std::string notice = std::string(skipNotices[static_cast<int>(reason)]) + " : '";
+    const std::string notice = std::string(textOf(skipNotices[static_cast<int>(reason)])) + " : '";
     platform::writeErrorHostText(platform::toHostText(notice) + std::string(hostPath) + "'\n");
     CommandLine.exitStatus = 1;
 }

@@ -58,7 +58,7 @@ void takeArguments(const std::vector<std::string>& words) {
             CommandLine.homeDirectory = word;
             CommandLine.homeSpelling = typed;
         } else if (CommandLine.patternCount >= maxPatterns) {
-            printNotice("File table overflow. ignore", word);
+            printNotice(textOf(textFileTableOverflow), word);
         } else {
             addPattern(std::move(word));
         }

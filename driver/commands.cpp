@@ -9,7 +9,6 @@
 #include "ops/extract.h"
 #include "ops/list.h"
 #include "ops/update.h"
-#include "platform/codepage.h"
 #include "platform/stream.h"
 #include "sfx/builder.h"
 
@@ -42,22 +41,21 @@ constexpr SwitchAdjustment skipTimeStampCheck{&SwitchFlagsRecord::flagC, 1};
 constexpr SwitchAdjustment fullNames{&SwitchFlagsRecord::flagX, 1};
 constexpr SwitchAdjustment noViewer{&SwitchFlagsRecord::flagV, 0};
 
-// Columns: the fields of CommandEntry in order. The usage screen shows two entries to a line;
-// blanks at the ends of texts are part of it.
+// Columns: the fields of CommandEntry in order. The usage screen shows two entries to a line.
 constexpr CommandEntry table[] = {
     // letter updating "*.*"  unmatched  switch set first    operation          usage text
-    {'A',    true,    true,  false,     skipTimeStampCheck, updateArchive,     "Добавить к архиву"_cp866},
-    {'U',    true,    true,  false,     none,               updateArchive,     "Переписать файлы архива"_cp866},
-    {'F',    true,    true,  false,     none,               freshenArchive,    "Обновить файлы в архиве"_cp866},
-    {'M',    true,    true,  false,     none,               updateArchive,     "Пересл.новые файлы в архив "_cp866},
-    {'D',    true,    false, false,     none,               deleteMembers,     "Удалить файлы из архива"_cp866},
-    {'E',    false,   true,  true,      noViewer,           extractFiles,      "Извлечь файлы из архива   "_cp866},
-    {'X',    false,   true,  true,      noViewer,           extractFiles,      "Извлечь файлы из архива   "_cp866},
-    {'P',    false,   true,  true,      none,               printMembers,      "Просмотр файла из архива"_cp866},
-    {'L',    false,   true,  false,     none,               listArchive,       "Вывести список файлов архива "_cp866},
-    {'V',    false,   true,  false,     fullNames,          listArchive,       "Вывести список файлов архива "_cp866},
-    {'S',    false,   true,  true,      none,               makeSelfExtractor, "Сделать самораскручивающ.архив"_cp866},
-    {'T',    false,   true,  true,      noViewer,           testMembers,       "Тест на целостн-ть архива"_cp866},
+    {'A',    true,    true,  false,     skipTimeStampCheck, updateArchive,     textUsageAdd},
+    {'U',    true,    true,  false,     none,               updateArchive,     textUsageUpdate},
+    {'F',    true,    true,  false,     none,               freshenArchive,    textUsageFreshen},
+    {'M',    true,    true,  false,     none,               updateArchive,     textUsageMove},
+    {'D',    true,    false, false,     none,               deleteMembers,     textUsageDelete},
+    {'E',    false,   true,  true,      noViewer,           extractFiles,      textUsageExtract},
+    {'X',    false,   true,  true,      noViewer,           extractFiles,      textUsageExtract},
+    {'P',    false,   true,  true,      none,               printMembers,      textUsagePrint},
+    {'L',    false,   true,  false,     none,               listArchive,       textUsageList},
+    {'V',    false,   true,  false,     fullNames,          listArchive,       textUsageList},
+    {'S',    false,   true,  true,      none,               makeSelfExtractor, textUsageSelfExtractor},
+    {'T',    false,   true,  true,      noViewer,           testMembers,       textUsageTest},
 };
 
 // findCommand takes the first entry of a letter: a second one would never run.

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "core/records.h"
+#include "core/texts.h"
 
 // The switch a command sets before its operation runs; it stays so for the later archives of
 // a wildcard run. No flag: the command sets none.
@@ -31,8 +32,8 @@ struct CommandEntry {
     bool reportsUnmatched;
     SwitchAdjustment adjustment;
     void (*operation)();  // works on CommandLine.archiveName
-    // The text on the usage screen (CP866); neighbours with the same text share one entry.
-    const char* usageText;
+    // The command's text on the usage screen; neighbours with the same text share one entry.
+    TextId usageText;
 };
 
 // Every command, in the order of the usage screen.

@@ -11,7 +11,6 @@
 #include "driver/switches.h"
 #include "driver/usage.h"
 #include "platform/calls.h"
-#include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/lookup_cache.h"
 
@@ -28,7 +27,7 @@ std::vector<std::string> takeWords(int argc, char** argv) {
             std::string shown = argv[i + 1];
             for (char& c : shown)
                 if (static_cast<unsigned char>(c) >= 0x80) c = '?';
-            fatalMessage("Слово без формы в кодовой странице 866"_cp866, shown);
+            fatalMessage(textOf(textWordWithoutCp866Form), shown);
         }
         words.push_back(*converted[i]);
     }
@@ -46,7 +45,7 @@ int main(int argc, char** argv) {
     std::atexit(exitHook);
     takeGnuOptions(argc, argv);
 
-    printError("\nZorva  version 1.14  Высокоэффективная программа-архиватор\n"_cp866);
+    printError(textOf(textBanner));
     printOutput("\n");
     CommandLine.switchChar = getSwitchCharacter();
 

@@ -5,18 +5,17 @@
 #include "format/member_header.h"
 #include "format/selection.h"
 #include "ops/rewrite.h"
-#include "platform/codepage.h"
 
 void deleteMembers() {
     uint32_t count = 0;
     openForUpdate();
     if (CommandLine.patternCount <= 0) fatalError(errNoFileName);
-    printNotice("Перепись архива "_cp866, CommandLine.archiveName);
+    printNotice(textOf(textRewritingArchive), CommandLine.archiveName);
     renameToBackup();
     createTempArchive();
     while (readOldMember()) {
         if (matchMember(memberName)) {
-            printNotice("Удаление"_cp866, shownName(memberName));
+            printNotice(textOf(textDeleting), shownName(memberName));
             ++count;
             skipOldMember();
         } else {

@@ -14,7 +14,6 @@
 #include "format/member_header.h"
 #include "format/selection.h"
 #include "ops/progress.h"
-#include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/path.h"
 
@@ -175,7 +174,7 @@ bool prepareOutput(const std::string& path) {
     answer = 'Y';
     const uint32_t existingTime = static_cast<uint32_t>(found->stamp.date) << 16 | found->stamp.time;
     if (!SwitchFlags.flagC && existingTime >= memberTime(oldHeader)) {
-        printOutput(textf("Пропущен: '%s' : Такой файл уже есть.    \n"_cp866, path.c_str()));
+        printOutput(textf(textOf(textSkippedExisting), path.c_str()));
         answer = 'N';
     }
     if (answer == 'Y' && !SwitchFlags.flagM) {
@@ -191,15 +190,15 @@ int extractMembers() {
     const bool extracting = CommandLine.commandLetter == 'E';
     const bool testing = CommandLine.commandLetter == 'T';
     const bool printing = CommandLine.commandLetter == 'P';
-    const char* working = testing ? "Проверка"_cp866 : "Плавим  "_cp866;
-    const char* done = testing ? "Пров-ен"_cp866 : "Распл-и"_cp866;
+    const char* working = textOf(testing ? textTesting : textMelting);
+    const char* done = textOf(testing ? textTested : textMelted);
 
     int count = 0;
     platform::Stream& archive = findFirstHeader();
     archive.setBufferSize(platform::Stream::defaultBufferSize);
-    printNotice("Извлекаем из"_cp866, CommandLine.archiveName);
+    printNotice(textOf(textExtractingFrom), CommandLine.archiveName);
     if (printing && SwitchFlags.flagV == 1)
-        writeText(*FileState.memberStream, textf("Извлекаем из '%s'\n"_cp866, CommandLine.archiveName.c_str()));
+        writeText(*FileState.memberStream, textf(textOf(textExtractingFromHeading), CommandLine.archiveName.c_str()));
 
     while (readHeader(archive, oldHeader)) {
         const uint32_t packed = oldHeader.packedSize();
@@ -214,7 +213,7 @@ int extractMembers() {
         if (extracting) {
             const std::optional<std::string> output = outputPathOf(memberName);
             if (!output) {
-                printOutput(textf("Пропущен: '%s' : Недопустимое имя\n"_cp866, shownName(memberName).c_str()));
+                printOutput(textf(textOf(textSkippedUnsafeName), shownName(memberName).c_str()));
                 CommandLine.exitStatus = 1;
                 skip = true;
             } else {
@@ -223,15 +222,15 @@ int extractMembers() {
             }
         }
         if (!skip && method < 0) {
-            printOutput(textf("Пропущен: '%s' : Неизв. метод  \n"_cp866, shownName(extracting ? path : memberName).c_str()));
+            printOutput(textf(textOf(textSkippedUnknownMethod), shownName(extracting ? path : memberName).c_str()));
             skip = true;
         }
         if (!skip && testing && !oldHeader.hasCrc()) {
-            printOutput(textf("Пропущен: '%s' : CRC not supported\n"_cp866, shownName(memberName).c_str()));
+            printOutput(textf(textOf(textSkippedNoCrc), shownName(memberName).c_str()));
             skip = true;
         }
         if (!skip && extracting && !openOutputFile(path)) {
-            printOutput(textf("Пропущен: '%s' : Не создается файл\n"_cp866, shownName(path).c_str()));
+            printOutput(textf(textOf(textSkippedCannotCreate), shownName(path).c_str()));
             CommandLine.exitStatus = 1;
             skip = true;
         }
@@ -278,7 +277,7 @@ int extractMembers() {
         const bool cutShort = EngineIo.remaining > 0;
         if (cutShort || (oldHeader.hasCrc() && oldHeader.crc() != EngineIo.crc)) {
             CommandLine.exitStatus = 1;
-            printOutput("\aCRC err\n");
+            printOutput(textOf(textCrcFailed));
         } else if (!(printing && SwitchFlags.flagV == 0)) {
             printOutput(textf("%s\n", done));
         }

@@ -8,7 +8,6 @@
 #include "core/records.h"
 #include "format/member_header.h"
 #include "format/selection.h"
-#include "platform/codepage.h"
 #include "platform/file.h"
 
 namespace {
@@ -53,8 +52,8 @@ std::string memberLine(const MemberHeader& header) {
 void listArchive() {
     Totals totals;
     platform::Stream& archive = findFirstHeader();
-    printOutput(textf("Листинг архива:      '%s'\n\n"_cp866, CommandLine.archiveName.c_str()));
-    printOutput("  Имя           Оригинал    Архив   % от    Дата     Время  Атр. Тип   CRC\n"_cp866);
+    printOutput(textf(textOf(textListingHeading), CommandLine.archiveName.c_str()));
+    printOutput(textOf(textListingColumns));
     printOutput("--------------  --------  -------- ------ -------- -------- ---- ----- ----\n");
 
     while (readHeader(archive, oldHeader)) {
@@ -78,14 +77,14 @@ void listArchive() {
     }
 
     if (totals.count == 0) {
-        printOutput("    no file\n");
+        printOutput(textOf(textListingNoFile));
     } else {
         printOutput("--------------  --------  -------- ------ -------- --------\n");
         const uint16_t ratio = static_cast<uint16_t>(compressionRatio(totals.packed, totals.original));
         platform::DosStamp stamp;
         platform::getFileStamp(archive.handle(), stamp);
         const DisplayTime t = decodeTime(stamp.date, stamp.time);
-        printOutput(textf("   %3lu files  %10lu%10lu %3d.%1d%% %2d-%02d-%02d %2d:%02d:%02d\n",
+        printOutput(textf(textOf(textListingTotals),
                           static_cast<unsigned long>(totals.count),
                           static_cast<unsigned long>(totals.original), static_cast<unsigned long>(totals.packed),
                           ratio / 10, ratio % 10, t.year, t.month, t.day, t.hour, t.minute, t.second));

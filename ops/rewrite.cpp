@@ -47,7 +47,7 @@ void warnLeftBehind(const char* what, const std::string& name) {
 // that fails.
 void removeOldBackup() {
     const std::string backup = FileState.backupName;
-    if (removeBackup() != platform::Status::ok) warnLeftBehind("Не удаляется старый архив"_cp866, backup);
+    if (removeBackup() != platform::Status::ok) warnLeftBehind(textOf(textCannotRemoveOldArchive), backup);
 }
 
 // The update changed nothing: the backup goes, and the old archive stays under its name (a
@@ -57,19 +57,19 @@ void keepOldArchive() {
     const std::string backup = FileState.backupName;
     if (restoreBackup(spelledArchiveName()) == platform::Status::ok) return;
     if (!linked) fatalError(errCannotRenameArchive, backup);
-    warnLeftBehind("Не удаляется старый архив"_cp866, backup);
+    warnLeftBehind(textOf(textCannotRemoveOldArchive), backup);
 }
 
 // Removes the temporary archive, which this run made; reports it when that fails.
 void removeTempArchive() {
     if (releaseTempArchive() != platform::Status::ok)
-        warnLeftBehind("Не удаляется временный файл"_cp866, FileState.tempArchiveName);
+        warnLeftBehind(textOf(textCannotRemoveTemp), FileState.tempArchiveName);
 }
 
 // The old archive holds more than its walk reaches: a header that failed its checks, or
 // data behind the end marker. Replacing it would drop whatever lies there.
 [[noreturn]] void badArchive() {
-    fatalMessage("Архив читается не до конца (порча или префикс), архив не изменен"_cp866, CommandLine.archiveName);
+    fatalMessage(textOf(textArchiveNotReadToEnd), CommandLine.archiveName);
 }
 
 // The update is over: the backup and the temporary archive are gone, and the old archive's
@@ -118,7 +118,7 @@ void commitByRename(bool hadBackup) {
     // From here the clean-up must not remove the temporary file: it is the new archive,
     // in place or, when the rename failed, still under its temporary name.
     keepTempArchive();
-    if (renamed != platform::Status::ok) fatalMessage("Не могу переим.временный файл в архив, он оставлен"_cp866, temp);
+    if (renamed != platform::Status::ok) fatalMessage(textOf(textTempLeftBehind), temp);
     afterReplacement(hadBackup);
 }
 
@@ -182,7 +182,7 @@ void commitByCopy(bool hadBackup) {
             fatalError(errCannotCreateArchive, archiveName);
         removeOldBackup();
     }
-    printOutput("Копирование в архив........"_cp866);
+    printOutput(textOf(textCopyingToArchive));
     EngineIo.crcCopy = false;
     // The counted copy takes 32-bit counts; an archive may be longer than any one member.
     for (int64_t left = total; left > 0;) {
@@ -320,7 +320,7 @@ void commitArchive(uint32_t count) {
             const bool inPlace = FileState.archiveInPlace;
             removeOldBackup();
             if (inPlace && platform::deleteFile(CommandLine.archiveName) != platform::Status::ok)
-                fatalMessage("Не удаляется старый архив"_cp866, CommandLine.archiveName);
+                fatalMessage(textOf(textCannotRemoveOldArchive), CommandLine.archiveName);
         }
         endOfUpdate();
         return;

@@ -12,7 +12,6 @@
 #include "format/selection.h"
 #include "ops/progress.h"
 #include "ops/rewrite.h"
-#include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/path.h"
 
@@ -88,7 +87,7 @@ bool openCollected(CollectedFile& file) {
 void freezeFile(std::string_view path) {
     if (memberTime(newHeader) > newestMemberTime) newestMemberTime = memberTime(newHeader);
     printOutput(std::string(path) + " ");
-    startProgress(newHeader.originalSize(), "Замерзает"_cp866);
+    startProgress(newHeader.originalSize(), textOf(textFreezing));
     writeHeader(newHeader);
 
     memberFile.setBufferSize(platform::Stream::defaultBufferSize);
@@ -104,7 +103,7 @@ void freezeFile(std::string_view path) {
 
     closeProgress();
     const uint32_t ratio = compressionRatio(newHeader.packedSize(), newHeader.originalSize());
-    printOutput(textf("Замерз(%3u%%)\n"_cp866, ratio / 10));
+    printOutput(textf(textOf(textFrozen), ratio / 10));
 }
 
 uint32_t mergeMembers() {
@@ -160,7 +159,7 @@ void updateArchive() {
     if (hadArchive) renameToBackup();
     collectFiles();
     if (Collection.collectedTotal == 0) fatalError(errFileNotFound);
-    printNotice(hadArchive ? "Перепись архива "_cp866 : "Создание архива "_cp866, CommandLine.archiveName);
+    printNotice(textOf(hadArchive ? textRewritingArchive : textCreatingArchive), CommandLine.archiveName);
     createTempArchive();
     const uint32_t count = mergeMembers();
     commitArchive(count);
@@ -184,7 +183,7 @@ bool openMemberFile(const std::string& path) {
 
 void freshenArchive() {
     openForUpdate();
-    printNotice("Обновление архива "_cp866, CommandLine.archiveName);
+    printNotice(textOf(textFreshening), CommandLine.archiveName);
     renameToBackup();
     createTempArchive();
     uint32_t count = 0;

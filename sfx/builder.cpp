@@ -10,7 +10,6 @@
 #include "core/records.h"
 #include "engine/engine_io.h"
 #include "format/selection.h"
-#include "platform/codepage.h"
 #include "platform/file.h"
 
 namespace {
@@ -39,7 +38,7 @@ std::vector<uint8_t> keywordBytes() {
 // The large form's key word must leave the first header where the reading commands find it.
 void checkKeywordLength() {
     if (SwitchFlags.sfxKeyword.size() <= longestKeyword()) return;
-    fatalMessage(textf("Ключевое слово длиннее %zu байт"_cp866, longestKeyword()).c_str(), SwitchFlags.sfxKeyword);
+    fatalMessage(textf(textOf(textKeywordTooLong), longestKeyword()).c_str(), SwitchFlags.sfxKeyword);
 }
 
 // Creates the output under a temporary name in its own directory, so that an existing file
@@ -131,7 +130,7 @@ void makeSelfExtractor() {
     if (large) checkKeywordLength();
 
     platform::Stream& archive = findFirstHeader();
-    printNotice("Делаем Sfx из архива   "_cp866, CommandLine.archiveName);
+    printNotice(textOf(textMakingSelfExtractor), CommandLine.archiveName);
 
     const std::string tempName = SwitchFlags.WorkDirectory + "ZORVA.)2(";
     FileState.writingName = tempName;
@@ -142,9 +141,9 @@ void makeSelfExtractor() {
             if (!skipData(archive)) break;
             continue;
         }
-        printOutput(textf("Преобразуем'%s' "_cp866, memberName));
+        printOutput(textf(textOf(textConverting), memberName));
         if (methodIndex(oldHeader) < methodStored) {
-            printOutput("(not supported) пропущен\n"_cp866);
+            printOutput(textOf(textMethodNotSupported));
             if (!skipData(archive)) break;
             continue;
         }
@@ -191,7 +190,7 @@ void makeSelfExtractor() {
     if (tempArchive.read(start.data() + prefix.size(), firstBytes) != firstBytes) fatalError(errCannotRead, tempName);
     if (!tempArchive.seek(0)) fatalError(errCannotRead, tempName);
     if (firstHeaderOffset(start.data(), start.size()) != prefix.size())
-        fatalMessage("Ключевое слово похоже на заголовок архива"_cp866, SwitchFlags.sfxKeyword);
+        fatalMessage(textOf(textKeywordLikeHeader), SwitchFlags.sfxKeyword);
 
     if (!(getAttributes(outputName) & platform::attrMissing)) {
         printError(textf("'%s' : %s", outputName.c_str(), FatalError[textOverwriteQuestion]));
@@ -207,6 +206,6 @@ void makeSelfExtractor() {
     copyWithCrc(tempArchive, outputFile, length);
     if (!outputFile.close()) failWrite(outputName);
     if (commitBeside(outputName) != platform::Status::ok) failWrite(outputName);
-    printOutput(textf("\nСоздан  : '%s'\n"_cp866, outputName.c_str()));
+    printOutput(textf(textOf(textCreated), outputName.c_str()));
     releaseTempArchive();
 }

@@ -15,8 +15,8 @@ _BELOW_DRIVER = ["sfx", "collect"] + _BELOW_SFX
 
 TARGETS = [
     Target("platform", ["platform/*"], [], os_headers=True),
-    Target("messages", ["core/records.*", "core/messages.*", "core/file_state.*"], ["platform"],
-           os_headers=False),
+    Target("messages", ["core/records.*", "core/texts.*", "core/messages.*", "core/file_state.*"],
+           ["platform"], os_headers=False),
     Target("names", ["core/names.*"], ["messages", "platform"], os_headers=False),
     Target("engine", ["engine/*"], ["messages", "platform"], os_headers=False),
     Target("format", ["format/*"], ["engine", "names", "messages", "platform"], os_headers=False),

@@ -4,16 +4,21 @@ of the program's sources that holds a non-ASCII character must carry the _cp866 
 turns it into the CP866 bytes the program works in. A plain literal would reach the screen
 as UTF-8 under the C locale and converted twice under a UTF-8 one.
 
+And every such text stands in the table of texts (core/texts.cpp), beside its English form: a
+_cp866 literal anywhere else would print Russian under an English locale.
+
 Usage: check_texts.py SOURCE_ROOT [FOLDER ...]   (default folders: the program's layers)"""
 import os
 import re
 import sys
 
 PROGRAM_FOLDERS = ["platform", "core", "engine", "format", "ops", "sfx", "driver"]
+TEXT_TABLE = os.path.join("core", "texts.cpp")
 # A C++ string literal (the program has no raw strings) with the suffix that directly follows.
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"(\w*)')
-# What the scan steps over: comments, character literals, and string literals.
-TOKEN = re.compile(r'//[^\n]*|/\*.*?\*/|\'(?:[^\'\\\n]|\\.)*\'|' + LITERAL.pattern, re.S)
+# What the scan steps over: comments, character literals, the declaration of a literal
+# operator (operator""_cp866), and string literals.
+TOKEN = re.compile(r'//[^\n]*|/\*.*?\*/|\'(?:[^\'\\\n]|\\.)*\'|\boperator\s*""\w*|' + LITERAL.pattern, re.S)
 
 
 def text_groups(source):
@@ -40,10 +45,14 @@ def findings(root, folders):
                 if not name.endswith((".cpp", ".h")):
                     continue
                 path = os.path.join(directory, name)
+                relative = os.path.relpath(path, root)
                 for line, pieces in text_groups(open(path, encoding="utf-8").read()):
                     text = "".join(t for t, _ in pieces)
-                    if any(ord(c) > 0x7F for c in text) and not any(s == "_cp866" for _, s in pieces):
-                        yield f"{os.path.relpath(path, root)}:{line}: text without _cp866: \"{text}\""
+                    cp866 = any(s == "_cp866" for _, s in pieces)
+                    if any(ord(c) > 0x7F for c in text) and not cp866:
+                        yield f"{relative}:{line}: text without _cp866: \"{text}\""
+                    elif cp866 and relative != TEXT_TABLE:
+                        yield f"{relative}:{line}: text outside the table of texts: \"{text}\""
 
 
 def main():

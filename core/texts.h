@@ -1,0 +1,121 @@
+// Every text the program prints, in one table and two languages: Russian, the original
+// program's texts as CP866 bytes, and English (ASCII), chosen by the user's locale.
+#pragma once
+
+#include <span>
+
+#include "platform/language.h"
+
+// The rows of the table. The first 28 are the numbered texts of FatalError, in the order of
+// their numbers.
+enum TextId : int {
+    errUnknown,
+    errBadCommand,
+    errTooManyFileWords,
+    errNoArchiveName,
+    errNoFileName,
+    errArchiveNotFound,
+    errCannotRenameArchive,
+    errCannotCreateTemp,
+    errSameNameOtherPath,
+    errTooManyFiles,
+    errLongName,
+    errFileNotFound,
+    errCannotCreateFile,
+    errCannotRead,
+    errCannotWrite,
+    errOutOfMemory,
+    errBadSwitch,
+    errCtrlBreak,
+    textPatternUnmatched,
+    textCopyFailed,
+    textExtensionQuestion,
+    textOverwriteQuestion,
+    textMakeDirectoryQuestion,
+    errCannotMakeDirectory,
+    errCrc,
+    errReadOnly,
+    errCannotCreateArchive,
+    errTargetDiskFull,
+    fatalErrorCount,
+
+    // Start-up and the usage screen, whose command lines come from the command table.
+    textBanner = fatalErrorCount,
+    textWordWithoutCp866Form,
+    textFileTableOverflow,
+    textUsageHead,
+    textUsageTail,
+    textUsageAdd,
+    textUsageUpdate,
+    textUsageFreshen,
+    textUsageMove,
+    textUsageDelete,
+    textUsageExtract,
+    textUsagePrint,
+    textUsageList,
+    textUsageSelfExtractor,
+    textUsageTest,
+    // Files left out of a collection or a directory search.
+    textSkippedNoCp866Form,
+    textSkippedSeparatorInName,
+    textSkippedCaseClash,
+    textSkippedNameTooLong,
+    textSkippedFileTooLarge,
+    // Add, update, freshen and move.
+    textCreatingArchive,
+    textRewritingArchive,
+    textFreshening,
+    textFreezing,
+    textFrozen,
+    // Extract, test and print.
+    textExtractingFrom,
+    textExtractingFromHeading,
+    textMelting,
+    textMelted,
+    textTesting,
+    textTested,
+    textCrcFailed,
+    textSkippedExisting,
+    textSkippedUnsafeName,
+    textSkippedUnknownMethod,
+    textSkippedNoCrc,
+    textSkippedCannotCreate,
+    // Delete.
+    textDeleting,
+    // List.
+    textListingHeading,
+    textListingColumns,
+    textListingNoFile,
+    textListingTotals,
+    // The archive rewrite.
+    textCopyingToArchive,
+    textCannotRemoveOldArchive,
+    textCannotRemoveTemp,
+    textArchiveNotReadToEnd,
+    textTempLeftBehind,
+    // The self-extracting builder.
+    textMakingSelfExtractor,
+    textConverting,
+    textMethodNotSupported,
+    textCreated,
+    textKeywordTooLong,
+    textKeywordLikeHeader,
+    textIdCount
+};
+
+// The original program printed the text, or this host added it (a notice or a refusal that
+// the original did not need).
+enum class TextOrigin { original, host };
+
+struct TextRow {
+    TextId id;
+    TextOrigin origin;
+    const char* russian;  // CP866 bytes
+    const char* english;  // ASCII: the same conversions (%s, %3u, ...) and line ends
+};
+
+// The whole table, a row for every id in the order of the ids.
+std::span<const TextRow> textTable();
+// A text in the language of this run (platform::messageLanguage), or in the one given.
+const char* textOf(TextId id);
+const char* textOf(TextId id, platform::Language language);
