@@ -34,12 +34,9 @@ uint8_t sumOf(const uint8_t* bytes, std::size_t count) {
 }
 
 void fillMemberName(const MemberHeader& header) {
-    const std::size_t n = static_cast<std::size_t>(header.nameLength());
-    std::size_t length = 0;
-    while (length < n && length < memberNameSize - 1 && header.bytes[headerField::name + length] != 0) ++length;
-    std::memcpy(memberName, header.bytes + headerField::name, length);
-    memberName[length] = '\0';
-    const std::string_view name(memberName, length);
+    const std::string_view name = storedNameOf(header);
+    std::memcpy(memberName, name.data(), name.size());
+    memberName[name.size()] = '\0';
     bareName = memberName + namePartStart(name);
 }
 
@@ -63,7 +60,20 @@ uint8_t headerChecksum(const MemberHeader& header) {
     return sumOf(header.bytes, static_cast<std::size_t>(header.size()));
 }
 
+std::string_view storedNameOf(const MemberHeader& header) {
+    const std::size_t n = static_cast<std::size_t>(header.nameLength());
+    std::size_t length = 0;
+    while (length < n && length < memberNameSize - 1 && header.bytes[headerField::name + length] != 0) ++length;
+    return {reinterpret_cast<const char*>(header.bytes + headerField::name), length};
+}
+
 bool readHeader(platform::Stream& stream, MemberHeader& header) {
+    if (!readHeaderOnly(stream, header)) return false;
+    fillMemberName(header);
+    return true;
+}
+
+bool readHeaderOnly(platform::Stream& stream, MemberHeader& header) {
     // Fields beyond a short header read as zero, never as a previous member's bytes.
     std::memset(header.bytes, 0, sizeof header.bytes);
     const int size = stream.getByte();
@@ -75,7 +85,6 @@ bool readHeader(platform::Stream& stream, MemberHeader& header) {
     // A name that would run past the header's own bytes (or a header too short to hold its
     // fixed fields) marks a damaged header: the walk ends here like at any failed check.
     if (headerField::name + header.nameLength() > static_cast<std::size_t>(size) + 2) return false;
-    fillMemberName(header);
     return true;
 }
 

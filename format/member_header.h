@@ -75,6 +75,11 @@ uint8_t headerChecksum(const MemberHeader& header);
 // Reads the next header from the stream's position; false at the end marker, the end of the
 // file, and for any header that fails its checks. Fills memberName and bareName.
 bool readHeader(platform::Stream& stream, MemberHeader& header);
+// The same reading and checks without memberName and bareName, for a walk beside the
+// command's own (on any thread).
+bool readHeaderOnly(platform::Stream& stream, MemberHeader& header);
+// The stored name that readHeader puts into memberName, within the header's bytes.
+std::string_view storedNameOf(const MemberHeader& header);
 // The reading commands look for an archive's first header in its first
 // firstHeaderSearchLength bytes; a candidate's test takes 8 of them, so the last offset where
 // it can be found is lastFirstHeaderOffset. The SFX stubs' build takes this number from here.

@@ -13,6 +13,7 @@
 #include "engine/engine_io.h"
 #include "format/member_header.h"
 #include "format/selection.h"
+#include "ops/melt_ahead.h"
 #include "ops/progress.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -196,6 +197,7 @@ int extractMembers() {
     int count = 0;
     platform::Stream& archive = findFirstHeader();
     archive.setBufferSize(platform::Stream::defaultBufferSize);
+    const MeltingAhead ahead(archive);
     printNotice(textOf(textExtractingFrom), CommandLine.archiveName);
     if (printing && SwitchFlags.flagV == 1)
         writeText(*FileState.memberStream, textf(textOf(textExtractingFromHeading), CommandLine.archiveName.c_str()));
@@ -262,7 +264,7 @@ int extractMembers() {
             output.setBufferSize(platform::Stream::defaultBufferSize);
 
         startProgress(oldHeader.originalSize(), working);
-        decode(method, archive, output);
+        if (!writeMeltedAhead(archive.tell(), oldHeader, output)) decode(method, archive, output);
         if (!output.flush()) failWrite();
         if (extracting) {
             commitOutputFile(path);

@@ -10,6 +10,8 @@
 #include "engine/freeze.h"
 #include "format/member_header.h"
 #include "format/selection.h"
+#include "ops/freeze_ahead.h"
+#include "ops/freeze_plan.h"
 #include "ops/progress.h"
 #include "ops/rewrite.h"
 #include "platform/file.h"
@@ -90,14 +92,16 @@ void freezeFile(std::string_view path) {
     startProgress(newHeader.originalSize(), textOf(textFreezing));
     writeHeader(newHeader);
 
-    memberFile.setBufferSize(platform::Stream::defaultBufferSize);
-    EngineIo.input = FileState.memberStream;
-    EngineIo.output = FileState.tempArchiveStream;
-    EngineIo.crc = 0;
     EngineIo.crcCopy = false;
     FileState.readingName = std::string(path);
     FileState.writingName = FileState.tempArchiveName;
-    freezeMember();
+    if (!writeFrozenAhead(path, memberFile, newHeader.originalSize())) {
+        memberFile.setBufferSize(platform::Stream::defaultBufferSize);
+        EngineIo.input = FileState.memberStream;
+        EngineIo.output = FileState.tempArchiveStream;
+        EngineIo.crc = 0;
+        freezeMember();
+    }
     finishHeader(newHeader);
     checkMemberEnd(newHeader);
 
@@ -120,6 +124,7 @@ uint32_t mergeMembers() {
         }
     };
 
+    const FreezingAhead ahead(planMerge);
     bool haveMember = readOldMember();
     takeNextFile();
     for (;;) {
@@ -188,6 +193,7 @@ void freshenArchive() {
     createTempArchive();
     uint32_t count = 0;
     const std::string home = CommandLine.homeDirectory.value_or("");
+    const FreezingAhead ahead(planFreshen);
     while (readOldMember()) {
         bool opened = false;
         bool replace = false;

@@ -1,5 +1,8 @@
 #include "platform/calls.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -7,9 +10,11 @@
 namespace platform {
 namespace {
 
-volatile std::sig_atomic_t breakFlag = 0;
+std::atomic<int> breakFlag{0};  // lock-free: set by the signal handler, read by every thread
 void (*breakHook)() = nullptr;
 bool checking = false;
+thread_local bool helperThread = false;
+std::atomic<bool> helpersStopping{false};
 
 extern "C" void onBreakSignal(int) { breakFlag = 1; }
 
@@ -20,8 +25,8 @@ extern "C" void onBreakSignal(int) { breakFlag = 1; }
 struct FaultPlan {
     long callNumber = 0;
     char kind = 0;
-    long callsSoFar = 0;
 };
+std::atomic<long> callsSoFar{0};  // helper threads' calls count too
 
 FaultPlan& faultPlan() {
     static FaultPlan plan = [] {
@@ -59,7 +64,7 @@ Fault enterCall() {
 #ifdef ZRV_FAULT_INJECTION
     FaultPlan& plan = faultPlan();
     Fault fault = Fault::none;
-    if (plan.callNumber > 0 && ++plan.callsSoFar == plan.callNumber) {
+    if (plan.callNumber > 0 && ++callsSoFar == plan.callNumber) {
         if (plan.kind == 'k') std::raise(SIGKILL);
         if (plan.kind == 'b') breakFlag = 1;
         if (plan.kind == 'w') fault = Fault::writeError;
@@ -68,11 +73,24 @@ Fault enterCall() {
 #else
     const Fault fault = Fault::none;
 #endif
+    if (helperThread) return breakFlag || helpersStopping ? Fault::writeError : fault;
     if (breakFlag && checking && breakHook) {
         breakFlag = 0;
         breakHook();
     }
     return fault;
 }
+
+void becomeHelperThread() {
+    helperThread = true;
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+void stopHelperCalls(bool stop) { helpersStopping = stop; }
 
 }  // namespace platform

@@ -20,4 +20,11 @@ bool breakPending();
 // the fault that the fault-injection setting asks this call to report, if any.
 Fault enterCall();
 
+// Makes the calling thread a helper that codes members beside the main thread. The break
+// signals go to the main thread only, and a helper's calls never run the break hook: they
+// fail (as an I/O error) while a break is pending or helpers are being stopped, so that its
+// work ends soon and the main thread meets the break at its own next call.
+void becomeHelperThread();
+void stopHelperCalls(bool stop);
+
 }  // namespace platform

@@ -1,0 +1,66 @@
+#include "ops/ahead_output.h"
+
+#include <algorithm>
+
+#include "core/messages.h"
+#include "core/records.h"
+#include "engine/engine_io.h"
+#include "platform/helper_files.h"
+
+uint64_t aheadMemoryBudget(unsigned threads) {
+    return std::max(8u, 2 * threads) * static_cast<uint64_t>(aheadMemoryBound);
+}
+
+uint64_t aheadMemoryOf(int64_t size) { return static_cast<uint64_t>(std::clamp<int64_t>(size, 0, aheadMemoryBound)); }
+
+std::vector<std::unique_ptr<CoderContext>> makeAheadCoders(unsigned helpers) {
+    std::vector<std::unique_ptr<CoderContext>> coders;
+    for (unsigned i = 0; i <= helpers; ++i) coders.push_back(std::make_unique<CoderContext>());
+    return coders;
+}
+
+void prepareAheadCoder(CoderContext& coder) {
+    resetCoder(coder);
+    coder.markWriter = nullptr;
+    coder.onFailure = throwCoderFailure;
+    coder.ProgressMeter.nextMark = neverMark;
+}
+
+platform::Stream& AheadOutput::open(int64_t size, const std::string& scratchDirectory) {
+    stream_ = std::make_unique<platform::Stream>();
+    scratch_ = size > aheadMemoryBound;
+    if (!scratch_) {
+        stream_->attachMemory(bytes_);
+        return *stream_;
+    }
+    platform::Handle file = platform::noHandle;
+    if (platform::createScratchFile(scratchDirectory, file) != platform::Status::ok) throwCoderFailure(errCannotWrite);
+    stream_->attach(file);
+    return *stream_;
+}
+
+void AheadOutput::close() {
+    if (!stream_->flush()) throwCoderFailure(errCannotWrite);
+    if (!scratch_) stream_.reset();
+}
+
+void AheadOutput::writeOut(platform::Stream* destination, uint32_t count, uint32_t ticks, std::string_view sourceName) {
+    if (scratch_ && !stream_->seek(0)) fatalError(errCannotRead, sourceName);
+    uint8_t chunk[blockSize];
+    uint32_t done = 0;
+    uint32_t ticked = 0;
+    while (done < count) {
+        const uint32_t n = std::min<uint32_t>(blockSize, count - done);
+        if (destination) {
+            const uint8_t* bytes = bytes_.data() + done;
+            if (scratch_) {
+                if (stream_->read(chunk, n) != n) fatalError(errCannotRead, sourceName);
+                bytes = chunk;
+            }
+            if (!destination->write(bytes, n)) fatalError(errCannotWrite, FileState.writingName);
+        }
+        done += n;
+        for (const uint64_t due = uint64_t{ticks} * done / count; ticked < due; ++ticked) tick();
+    }
+    for (; ticked < ticks; ++ticked) tick();
+}

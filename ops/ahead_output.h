@@ -1,0 +1,49 @@
+// What the helpers that freeze or melt ahead share: where a member's bytes go (memory, or past
+// a bound a private scratch file), how much of that the jobs in hand may hold, the coder
+// contexts they work on, and how the main thread writes the bytes out with the member's
+// progress marks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/coder_context.h"
+#include "platform/stream.h"
+
+// A member of more bytes than this goes into a scratch file, not into memory; the main thread,
+// while it waits for a helper, takes on only members up to this size.
+inline constexpr int64_t aheadMemoryBound = int64_t{2} << 20;
+// The jobs in hand hold at most about this much (a member in a scratch file counted as one in
+// memory, so that few of those wait on the disk): two full members per thread.
+uint64_t aheadMemoryBudget(unsigned threads);
+// What a job counts against the budget for a member of size bytes.
+uint64_t aheadMemoryOf(int64_t size);
+
+// One context for each helper and one for the main thread, which it uses while it waits.
+std::vector<std::unique_ptr<CoderContext>> makeAheadCoders(unsigned helpers);
+// A context set for a helper's member: every record as new, no marks drawn (the main thread
+// draws them), failures thrown as CoderFailure.
+void prepareAheadCoder(CoderContext& coder);
+
+// A helper's output for one member.
+class AheadOutput {
+public:
+    // The stream to code size bytes into: over memory, or a scratch file in scratchDirectory
+    // (a host path). Throws CoderFailure when no scratch file can be had.
+    platform::Stream& open(int64_t size, const std::string& scratchDirectory);
+    // After coding: every byte in its place (a stream over memory is let go). Throws
+    // CoderFailure when that fails.
+    void close();
+    // On the main thread: the first count bytes written to destination (none: only counted),
+    // with ticks progress ticks spread over them. A scratch file that cannot be read back is a
+    // read error quoting sourceName; a failed write one quoting FileState.writingName.
+    void writeOut(platform::Stream* destination, uint32_t count, uint32_t ticks, std::string_view sourceName);
+
+private:
+    std::vector<uint8_t> bytes_;
+    std::unique_ptr<platform::Stream> stream_;
+    bool scratch_ = false;
+};

@@ -1,0 +1,185 @@
+#include "ops/freeze_ahead.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/file_state.h"
+#include "core/messages.h"
+#include "core/records.h"
+#include "engine/coder_context.h"
+#include "engine/freeze.h"
+#include "ops/ahead_output.h"
+#include "ops/carried_bytes.h"
+#include "ops/workers.h"
+#include "platform/helper_files.h"
+#include "platform/path.h"
+
+namespace {
+
+// At most so many files are in hand at once, ahead of the main thread; it looks this far into
+// the plan for the file it is at.
+constexpr std::size_t jobsInHand = 4096;
+constexpr std::size_t planLookAhead = 64;
+// A file of 4 GiB or more cannot be a member (the update leaves it out).
+constexpr int64_t memberSizeLimit = int64_t{1} << 32;
+
+class FreezeAhead;
+
+// One file frozen by a helper, and what the encoder left.
+struct FrozenFile : AheadJob {
+    const FreezeAhead* owner = nullptr;
+    const std::string* hostPath = nullptr;
+    platform::FileFacts facts;  // as the source saw the file
+    CarriedBytes start{};
+
+    AheadOutput packed;
+    uint16_t crc = 0;
+    uint32_t packedSize = 0;
+    uint32_t frozenSize = 0;
+    uint32_t ticks = 0;  // progress ticks: the blocks the encoder read
+    CarriedBytes end{};
+
+    void run(unsigned worker) override;
+};
+
+class FreezeAhead : public AheadSource {
+public:
+    FreezeAhead(std::vector<PlannedFreeze> plan, unsigned helpers);
+
+    // On a helper: the next file of the plan that will be frozen, with the carried bytes it
+    // starts from.
+    std::unique_ptr<AheadJob> next() override;
+    bool write(std::string_view path, platform::Stream& file, uint32_t originalSize);
+
+    CoderContext& coder(unsigned worker) const { return *coders_[worker]; }
+    const std::string& scratchDirectory() const { return scratchDirectory_; }
+
+private:
+    bool isArchive(const platform::FileFacts& facts) const {
+        return archive_ && archive_->device == facts.device && archive_->inode == facts.inode;
+    }
+
+    const std::vector<PlannedFreeze> plan_;
+    const std::string scratchDirectory_;
+    const std::optional<platform::FileFacts> archive_;  // the old archive: never frozen here
+    const std::vector<std::unique_ptr<CoderContext>> coders_;
+    std::size_t made_ = 0;     // the source's place in the plan
+    CarriedBytes foretold_{};  // what the files made so far leave
+    std::size_t passed_ = 0;   // the main thread's place in the plan
+    WorkerPool pool_;          // last: its helpers are gone before the rest
+};
+
+FreezeAhead* active = nullptr;
+
+uint32_t timeOf(platform::DosStamp stamp) { return static_cast<uint32_t>(stamp.date) << 16 | stamp.time; }
+
+std::optional<platform::FileFacts> factsOf(const platform::Stream* stream) {
+    platform::FileFacts facts;
+    if (!stream || platform::fileFacts(stream->handle(), facts) != platform::Status::ok) return std::nullopt;
+    return facts;
+}
+
+FreezeAhead::FreezeAhead(std::vector<PlannedFreeze> plan, unsigned helpers)
+    : plan_(std::move(plan)),
+      scratchDirectory_(platform::hostPath(SwitchFlags.WorkDirectory)),
+      archive_(factsOf(FileState.archiveStream)),
+      coders_(makeAheadCoders(helpers)),
+      foretold_(carriedBytes(mainCoder.SlidingWindow)),
+      pool_(*this, helpers, {jobsInHand, aheadMemoryBudget(helpers + 1), aheadMemoryBound}) {}
+
+std::unique_ptr<AheadJob> FreezeAhead::next() {
+    while (made_ < plan_.size()) {
+        const std::size_t index = made_++;
+        const PlannedFreeze& entry = plan_[index];
+        platform::Handle handle = platform::noHandle;
+        if (platform::openHostForReading(entry.hostPath, handle) != platform::Status::ok) continue;
+        platform::Stream file;
+        file.attach(handle);  // closes it again
+        auto job = std::make_unique<FrozenFile>();
+        if (platform::fileFacts(handle, job->facts) != platform::Status::ok) continue;
+        const int64_t size = job->facts.size;
+        // Files that the command does not freeze, or freezes in no time (an empty one).
+        if (size == 0 || size >= memberSizeLimit || isArchive(job->facts)) continue;
+        if (entry.memberTime && *entry.memberTime >= timeOf(job->facts.stamp)) continue;
+        job->key = index;
+        job->work = static_cast<uint64_t>(size);
+        job->memory = aheadMemoryOf(size);
+        job->owner = this;
+        job->hostPath = &entry.hostPath;
+        job->start = foretold_;
+        if (!carryThrough(foretold_, handle, static_cast<uint64_t>(size))) continue;
+        return job;
+    }
+    return nullptr;
+}
+
+void FrozenFile::run(unsigned worker) {
+    // The file again, as the source saw it.
+    platform::Handle handle = platform::noHandle;
+    if (platform::openHostForReading(*hostPath, handle) != platform::Status::ok) throwCoderFailure(errCannotRead);
+    platform::Stream input;
+    input.attach(handle);
+    platform::FileFacts now;
+    if (platform::fileFacts(handle, now) != platform::Status::ok || !(now == facts)) throwCoderFailure(errCannotRead);
+
+    CoderContext& coder = owner->coder(worker);
+    prepareAheadCoder(coder);
+    setCarriedBytes(coder.SlidingWindow, start);
+    EngineIoRecord& io = coder.EngineIo;
+    io.input = &input;
+    io.output = &packed.open(facts.size, owner->scratchDirectory());
+    io.remaining = facts.size;
+    freezeMember(coder);
+    packed.close();
+    crc = io.crc;
+    packedSize = io.packedSize;
+    frozenSize = io.frozenSize;
+    ticks = coder.ProgressMeter.blocksDone;
+    end = carriedBytes(coder.SlidingWindow);
+}
+
+bool FreezeAhead::write(std::string_view path, platform::Stream& file, uint32_t originalSize) {
+    std::size_t index = passed_;
+    const std::size_t limit = std::min(plan_.size(), passed_ + planLookAhead);
+    while (index < limit && plan_[index].path != path) ++index;
+    if (index == limit) return false;  // not in the plan: no helper has it
+    passed_ = index + 1;
+
+    const std::unique_ptr<AheadJob> taken = pool_.take(index);
+    auto* job = static_cast<FrozenFile*>(taken.get());
+    if (!job || job->failed) return false;
+    // The helper's file must be the very file the member is made of, as it is now, and a
+    // member short enough to depend on the carried bytes must have started from the true ones.
+    platform::FileFacts now;
+    if (platform::fileFacts(file.handle(), now) != platform::Status::ok || !(now == job->facts) ||
+        static_cast<int64_t>(originalSize) != job->facts.size)
+        return false;
+    if (job->frozenSize < carriedBytesMatterBelow && job->start != carriedBytes(mainCoder.SlidingWindow))
+        return false;
+
+    job->packed.writeOut(FileState.tempArchiveStream, job->packedSize, job->ticks, path);
+    EngineIo.crc = job->crc;
+    EngineIo.packedSize = job->packedSize;
+    EngineIo.frozenSize = job->frozenSize;
+    setCarriedBytes(mainCoder.SlidingWindow, job->end);
+    return true;
+}
+
+}  // namespace
+
+FreezingAhead::FreezingAhead(std::vector<PlannedFreeze> (*plan)()) {
+    const unsigned threads = codingThreads();
+    if (threads <= 1) return;
+    std::vector<PlannedFreeze> files = plan();
+    if (files.size() > 1) active = new FreezeAhead(std::move(files), threads - 1);
+}
+
+FreezingAhead::~FreezingAhead() {
+    delete active;
+    active = nullptr;
+}
+
+bool writeFrozenAhead(std::string_view path, platform::Stream& file, uint32_t originalSize) {
+    return active && active->write(path, file, originalSize);
+}

@@ -1,0 +1,166 @@
+#include "ops/melt_ahead.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/messages.h"
+#include "core/records.h"
+#include "engine/coder_context.h"
+#include "engine/decoders.h"
+#include "format/selection.h"
+#include "ops/ahead_output.h"
+#include "ops/workers.h"
+#include "platform/helper_files.h"
+#include "platform/path.h"
+
+namespace {
+
+constexpr std::size_t jobsInHand = 4096;
+
+class MeltAhead;
+
+// One member melted by a helper, and what the decoder left.
+struct MeltedMember : AheadJob {
+    const MeltAhead* owner = nullptr;
+    MemberHeader header;
+    int method = 0;
+    int64_t dataOffset = 0;
+
+    AheadOutput output;
+    uint32_t produced = 0;  // bytes of output (none kept for t)
+    uint16_t crc = 0;
+    int64_t remaining = 0;
+    uint32_t ticks = 0;
+
+    void run(unsigned worker) override;
+};
+
+class MeltAhead : public AheadSource {
+public:
+    MeltAhead(platform::Stream& archive, unsigned helpers);
+
+    // On a helper: the next member of the second walk that the command will decode.
+    std::unique_ptr<AheadJob> next() override;
+    bool write(int64_t dataOffset, const MemberHeader& header, platform::Stream& output);
+
+    CoderContext& coder(unsigned worker) const { return *coders_[worker]; }
+    const std::string& scratchDirectory() const { return scratchDirectory_; }
+    const std::string& archivePath() const { return archivePath_; }
+    const platform::FileFacts& archiveFacts() const { return archiveFacts_; }
+
+private:
+    const std::string archivePath_;
+    const std::string scratchDirectory_;
+    const std::vector<std::unique_ptr<CoderContext>> coders_;
+    platform::FileFacts archiveFacts_;
+    platform::Stream walk_;  // the archive for the second walk of its headers
+    int64_t walkAt_ = 0;     // the next header's place
+    WorkerPool pool_;        // last: its helpers are gone before the rest
+};
+
+MeltAhead* active = nullptr;
+
+// The archive open a second time, the very file of the command's stream: a second stream
+// for the walk, and its facts, which each helper's own opening must match.
+bool openAgain(const std::string& hostPath, platform::Stream& archive, platform::Stream& again,
+               platform::FileFacts& facts) {
+    platform::FileFacts original;
+    platform::Handle handle = platform::noHandle;
+    if (platform::fileFacts(archive.handle(), original) != platform::Status::ok ||
+        platform::openHostForReading(hostPath, handle) != platform::Status::ok)
+        return false;
+    again.attach(handle);
+    return platform::fileFacts(handle, facts) == platform::Status::ok && facts == original;
+}
+
+MeltAhead::MeltAhead(platform::Stream& archive, unsigned helpers)
+    : archivePath_(platform::hostPath(CommandLine.archiveName)),
+      scratchDirectory_(platform::hostPath(SwitchFlags.WorkDirectory)),
+      coders_(makeAheadCoders(helpers)),
+      walkAt_(openAgain(archivePath_, archive, walk_, archiveFacts_) ? archive.tell() : -1),
+      pool_(*this, helpers, {jobsInHand, aheadMemoryBudget(helpers + 1), aheadMemoryBound}) {}
+
+std::unique_ptr<AheadJob> MeltAhead::next() {
+    const bool testing = CommandLine.commandLetter == 'T';
+    while (walkAt_ >= 0 && walk_.seek(walkAt_)) {
+        auto job = std::make_unique<MeltedMember>();
+        if (!readHeaderOnly(walk_, job->header)) break;
+        const MemberHeader& header = job->header;
+        job->dataOffset = walkAt_ + static_cast<int64_t>(header.length());
+        walkAt_ = job->dataOffset + header.packedSize();
+        // What the command decodes here and now, and is worth a helper: a selected member
+        // of a packed method (stored ones are only copied) with something in it.
+        job->method = methodIndex(header);
+        if (job->method != methodFrozen && job->method != methodLz5) continue;
+        if (header.originalSize() == 0 || (testing && !header.hasCrc())) continue;
+        if (!wouldMatchMember(storedNameOf(header))) continue;
+        job->key = static_cast<uint64_t>(job->dataOffset);
+        job->work = header.originalSize();
+        job->memory = testing ? 0 : aheadMemoryOf(header.originalSize());
+        job->owner = this;
+        return job;
+    }
+    walkAt_ = -1;
+    return nullptr;
+}
+
+void MeltedMember::run(unsigned worker) {
+    platform::Handle handle = platform::noHandle;
+    if (platform::openHostForReading(owner->archivePath(), handle) != platform::Status::ok)
+        throwCoderFailure(errCannotRead);
+    platform::Stream archive;
+    archive.attach(handle);
+    platform::FileFacts now;
+    if (platform::fileFacts(handle, now) != platform::Status::ok || !(now == owner->archiveFacts()) ||
+        !archive.seek(dataOffset))
+        throwCoderFailure(errCannotRead);
+
+    CoderContext& coder = owner->coder(worker);
+    prepareAheadCoder(coder);
+    EngineIoRecord& io = coder.EngineIo;
+    io.input = &archive;
+    // A damaged member may run a match past its size; t writes nothing at all.
+    const int64_t most = CommandLine.testOnly ? 0 : int64_t{header.originalSize()} + meltOverrun;
+    io.output = &output.open(most, owner->scratchDirectory());
+    io.remaining = header.originalSize();
+    io.packedLimit = header.packedSize();
+    if (method == methodFrozen)
+        meltMember(coder);
+    else
+        unpackLz5Member(coder);
+    output.close();
+    produced = CommandLine.testOnly ? 0 : static_cast<uint32_t>(int64_t{header.originalSize()} - io.remaining);
+    crc = io.crc;
+    remaining = io.remaining;
+    ticks = coder.ProgressMeter.blocksDone;
+}
+
+bool MeltAhead::write(int64_t dataOffset, const MemberHeader& header, platform::Stream& output) {
+    const std::unique_ptr<AheadJob> taken = pool_.take(static_cast<uint64_t>(dataOffset));
+    auto* job = static_cast<MeltedMember*>(taken.get());
+    if (!job || job->failed || std::memcmp(job->header.bytes, header.bytes, header.length()) != 0) return false;
+    job->output.writeOut(CommandLine.testOnly ? nullptr : &output, job->produced, job->ticks,
+                         CommandLine.archiveName);
+    EngineIo.crc = job->crc;
+    EngineIo.remaining = job->remaining;
+    return true;
+}
+
+}  // namespace
+
+MeltingAhead::MeltingAhead(platform::Stream& archive) {
+    const char command = CommandLine.commandLetter;
+    const bool asksNothing = command == 'T' || command == 'P' || (command == 'E' && SwitchFlags.flagM);
+    const unsigned threads = codingThreads();
+    if (threads > 1 && asksNothing) active = new MeltAhead(archive, threads - 1);
+}
+
+MeltingAhead::~MeltingAhead() {
+    delete active;
+    active = nullptr;
+}
+
+bool writeMeltedAhead(int64_t dataOffset, const MemberHeader& header, platform::Stream& output) {
+    return active && active->write(dataOffset, header, output);
+}

@@ -1,0 +1,28 @@
+// Melting ahead: while t, p, and e where no question can be asked (switch m) walk the archive,
+// helpers walk its headers a second time and melt the coming selected members of the packed
+// methods, each into memory or, past a size bound, into a private scratch file (for t into
+// nothing: only the CRC counts). The main thread does every step of the walk as before and
+// takes a helper's output in place of decoding when the helper melted the very member it is
+// at; anything else it decodes itself.
+#pragma once
+
+#include <cstdint>
+
+#include "format/member_header.h"
+#include "platform/stream.h"
+
+// While it lives the command melts ahead, when it codes on more than one thread
+// (codingThreads) and asks no questions. archive stands at its first header.
+class MeltingAhead {
+public:
+    explicit MeltingAhead(platform::Stream& archive);
+    ~MeltingAhead();
+    MeltingAhead(const MeltingAhead&) = delete;
+    MeltingAhead& operator=(const MeltingAhead&) = delete;
+};
+
+// extractMembers' decoding of the member of this header, whose packed data begins at
+// dataOffset, into output: true when the output came from a helper's melt, written to output
+// (nothing for t) with the progress marks drawn, and EngineIo's CRC and remaining count left
+// as the decoder leaves them; false when the member is to be decoded here.
+bool writeMeltedAhead(int64_t dataOffset, const MemberHeader& header, platform::Stream& output);

@@ -1,0 +1,103 @@
+// Helper threads that do the coming members' work ahead of the main thread, which takes the
+// results one by one in the command's order and writes them as the one-thread program would.
+//
+// A source makes the jobs in order, each with a key that grows from job to job. Helpers make
+// them (with the pool's lock held, one at a time) while the limits leave room, which keeps
+// jobs standing ready, and run them (without the lock). The job that the main thread takes
+// next, the oldest one, is never started by a helper: when the main thread comes to it
+// unstarted it does that member itself, straight into its place, so that a lone large member
+// costs what it costs without helpers. While it waits for a job that a helper is running, the
+// main thread runs light jobs behind it, as a helper would.
+//
+// Nothing a helper does is seen before the main thread takes it: a job that failed, or that
+// the main thread passes by, changes nothing. Helpers print nothing and never end the
+// process; their platform calls fail once a break is pending (platform::becomeHelperThread),
+// and the main thread meets the break itself.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class AheadJob {
+public:
+    virtual ~AheadJob() = default;
+    // On a helper, or on the main thread while it waits; worker (0 .. helpers, the main
+    // thread's being helpers) picks the thread's own resources. What it throws marks the job
+    // failed.
+    virtual void run(unsigned worker) = 0;
+
+    uint64_t key = 0;     // the job's place in the command's order
+    uint64_t work = 0;    // how much there is to do (bytes to code)
+    uint64_t memory = 0;  // what it holds once done, until the main thread takes it
+    bool failed = false;  // set when run threw
+};
+
+class AheadSource {
+public:
+    virtual ~AheadSource() = default;
+    // The next job, or nullptr when there are no more. Runs on a helper with the pool's lock
+    // held, so one call at a time; what it throws ends the jobs.
+    virtual std::unique_ptr<AheadJob> next() = 0;
+};
+
+struct AheadLimits {
+    std::size_t jobs;  // jobs in hand (made and not yet taken) at most
+    uint64_t memory;   // their memory at most; the first job beyond it is still made
+    uint64_t light;    // the most work the main thread takes on while it waits
+};
+
+class WorkerPool {
+public:
+    WorkerPool(AheadSource& source, unsigned helpers, AheadLimits limits);
+    ~WorkerPool();  // stop()
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // For the main thread, at the member of the given key: the job done for it (perhaps
+    // failed), waiting while a helper runs it, or nullptr when the main thread is to do that
+    // member itself (no job was made for it, or none was started). Jobs of lower keys are
+    // dropped, and no job of a key up to this one will be made or run any more.
+    std::unique_ptr<AheadJob> take(uint64_t key);
+
+    // Stops the helpers, whose jobs are dropped, and waits for them (once).
+    void stop();
+
+private:
+    enum class State { waiting, running, done };
+    struct Slot {
+        std::unique_ptr<AheadJob> job;
+        State state = State::waiting;
+    };
+
+    void work(unsigned helper);
+    // With the lock held: whether another job may be made.
+    bool roomForMore() const;
+    // With the lock held: a slot behind the oldest one that no thread has started, and of
+    // those the first with no more work than maxWork.
+    Slot* startable(uint64_t maxWork = UINT64_MAX);
+    // Runs the slot's job without the lock, which is held before and after.
+    void run(Slot& slot, unsigned worker, std::unique_lock<std::mutex>& lock);
+
+    AheadSource& source_;
+    const AheadLimits limits_;
+    const unsigned mainWorker_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<Slot>> slots_;  // in key order, the oldest first
+    uint64_t memoryInHand_ = 0;
+    uint64_t passed_ = 0;  // the main thread has come to every key below this
+    bool sourceEnded_ = false;
+    bool stopping_ = false;
+    std::vector<std::thread> helpers_;
+};
+
+// How many threads code members: ZRV_THREADS when it is a number from 1 on, else the cores
+// the process may use, at most 8 (beyond that the main thread's own writing is what limits).
+// 1 is the one-thread program.
+unsigned codingThreads();

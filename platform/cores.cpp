@@ -1,0 +1,21 @@
+#include "platform/cores.h"
+
+#include <sched.h>
+
+#include <thread>
+
+namespace platform {
+
+unsigned usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
+    // A mask larger than cpu_set_t holds (more than 1024 processors) or none at all.
+    const unsigned reported = std::thread::hardware_concurrency();
+    return reported > 0 ? reported : 1;
+}
+
+}  // namespace platform

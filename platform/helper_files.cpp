@@ -1,0 +1,102 @@
+#include "platform/helper_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/calls.h"
+
+namespace platform {
+namespace {
+
+Status statusOf(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+        case ENXIO: return Status::notFound;
+        case EACCES:
+        case EPERM: return Status::accessDenied;
+        case ENOSPC:
+        case EDQUOT: return Status::diskFull;
+        default: return Status::failed;
+    }
+}
+
+Status failedCall(Fault fault) { return fault == Fault::diskFull ? Status::diskFull : Status::failed; }
+
+std::atomic<unsigned> scratchNumber{0};
+
+}  // namespace
+
+Status openHostForReading(const std::string& hostPath, Handle& handle) {
+    handle = noHandle;
+    if (Fault fault = enterCall(); fault != Fault::none) return failedCall(fault);
+    int fd;
+    while ((fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) < 0 && errno == EINTR) {
+    }
+    if (fd < 0) return statusOf(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return Status::notFound;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    handle = fd;
+    return Status::ok;
+}
+
+Status fileFacts(Handle handle, FileFacts& facts) {
+    if (Fault fault = enterCall(); fault != Fault::none) return failedCall(fault);
+    struct stat info {};
+    if (::fstat(handle, &info) != 0) return statusOf(errno);
+    facts.device = static_cast<uint64_t>(info.st_dev);
+    facts.inode = static_cast<uint64_t>(info.st_ino);
+    facts.size = static_cast<int64_t>(info.st_size);
+    facts.changedNanoseconds = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    facts.stamp = dosStampOf(info.st_mtime);
+    return Status::ok;
+}
+
+long readFileAt(Handle handle, int64_t offset, void* buffer, std::size_t count) {
+    if (enterCall() != Fault::none) return -1;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(handle, bytes + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(done);
+}
+
+Status createScratchFile(const std::string& hostDirectory, Handle& handle) {
+    handle = noHandle;
+    if (Fault fault = enterCall(); fault != Fault::none) return failedCall(fault);
+    const std::string directory = hostDirectory.empty() ? "." : hostDirectory;
+    int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // No unnamed files here: a name that no other file has, gone again before any use.
+        char name[64];
+        for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+            std::snprintf(name, sizeof name, "/.zrv-scratch-%ld-%u", static_cast<long>(::getpid()), scratchNumber++);
+            const std::string path = directory + name;
+            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                ::unlink(path.c_str());
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+    }
+    if (fd < 0) return statusOf(errno);
+    handle = fd;
+    return Status::ok;
+}
+
+}  // namespace platform

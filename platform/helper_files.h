@@ -1,0 +1,40 @@
+// File calls for the threads that code members ahead of the main thread: by host path or by
+// handle only, never through the directory lookups that the main thread keeps for the run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/file.h"
+
+namespace platform {
+
+// What identifies a file's contents as an open handle sees them: the file, its length and
+// the instant of its last change; and that instant as DOS time words.
+struct FileFacts {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t changedNanoseconds = 0;
+    DosStamp stamp;
+
+    bool operator==(const FileFacts& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               changedNanoseconds == other.changedNanoseconds;
+    }
+};
+
+// Opens an existing regular file by its host path for reading, without blocking on a FIFO;
+// anything else counts as missing.
+Status openHostForReading(const std::string& hostPath, Handle& handle);
+Status fileFacts(Handle handle, FileFacts& facts);
+// Reads up to count bytes at offset without moving the handle's position: fewer only at the
+// end of the file; -1 when the read fails.
+long readFileAt(Handle handle, int64_t offset, void* buffer, std::size_t count);
+// A private file (mode 0600) that no other process can open by a name: made unnamed in the
+// directory (host path, "" for the current one) where the host can, else under a new unique
+// name that is removed at once. Nothing is left behind on any path out of the program.
+Status createScratchFile(const std::string& hostDirectory, Handle& handle);
+
+}  // namespace platform

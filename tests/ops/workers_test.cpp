@@ -1,0 +1,274 @@
+// The helpers and the ordered hand-over: jobs come back in key order with their results, the
+// oldest job is left to the main thread, passed jobs are dropped, failures are marked, the
+// window bounds the jobs in hand, and stopping ends jobs that are in the middle of their work.
+#include "ops/workers.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <chrono>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/calls.h"
+#include "platform/helper_files.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct SquareJob : AheadJob {
+    uint64_t result = 0;
+    std::atomic<bool>* ranFlag = nullptr;
+    bool fail = false;
+    void run(unsigned) override {
+        if (fail) throw 1;
+        result = key * key;
+        if (ranFlag) *ranFlag = true;
+    }
+};
+
+// Jobs 0 .. count - 1 (or only the keys given), squaring their keys.
+struct Squares : AheadSource {
+    explicit Squares(uint64_t count) : count(count) {}
+    std::unique_ptr<AheadJob> next() override {
+        if (made == count) return nullptr;
+        auto job = std::make_unique<SquareJob>();
+        job->key = keyStep * made++;
+        job->fail = job->key == failing;
+        job->ranFlag = job->key == watched ? &watchedRan : nullptr;
+        return job;
+    }
+    uint64_t count;
+    std::atomic<uint64_t> made{0};  // read by the test while helpers make jobs
+    uint64_t keyStep = 1;
+    uint64_t failing = UINT64_MAX;
+    uint64_t watched = UINT64_MAX;
+    std::atomic<bool> watchedRan{false};
+};
+
+template <class Condition>
+bool eventually(Condition condition, int milliseconds = 2000) {
+    for (int i = 0; i < milliseconds; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return condition();
+}
+
+TEST(WorkerPool, JobsComeBackInOrderWithTheirResultsOrAreLeftToTheMainThread) {
+    Squares source(200);
+    WorkerPool pool(source, 3, {8, UINT64_MAX, UINT64_MAX});
+    int doneByHelpers = 0;
+    for (uint64_t key = 0; key < 200; ++key) {
+        std::unique_ptr<AheadJob> job = pool.take(key);
+        if (!job) {  // the main thread does this member itself, which takes it a while
+            std::this_thread::sleep_for(1ms);
+            continue;
+        }
+        ASSERT_EQ(job->key, key);
+        EXPECT_FALSE(job->failed);
+        EXPECT_EQ(static_cast<SquareJob&>(*job).result, key * key);
+        ++doneByHelpers;
+    }
+    EXPECT_GT(doneByHelpers, 0);
+}
+
+TEST(WorkerPool, TheOldestJobIsNeverStartedByAHelper) {
+    Squares source(10);
+    source.watched = 1;
+    WorkerPool pool(source, 2, {4, UINT64_MAX, UINT64_MAX});
+    ASSERT_TRUE(eventually([&] { return source.watchedRan.load(); }));
+    EXPECT_EQ(pool.take(0), nullptr) << "job 0 was the oldest from the start";
+    std::unique_ptr<AheadJob> second = pool.take(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(static_cast<SquareJob&>(*second).result, 1u);
+}
+
+TEST(WorkerPool, PassedKeysAreDroppedAndKeysWithoutAJobGiveNothing) {
+    Squares source(50);
+    source.keyStep = 10;  // keys 0, 10, 20, ...
+    source.watched = 250;
+    WorkerPool pool(source, 2, {100, UINT64_MAX, UINT64_MAX});
+    ASSERT_TRUE(eventually([&] { return source.watchedRan.load(); }));
+    EXPECT_EQ(pool.take(15), nullptr) << "no job has key 15";
+    std::unique_ptr<AheadJob> job = pool.take(250);
+    ASSERT_NE(job, nullptr) << "keys 0 to 240 were passed on the way";
+    EXPECT_EQ(static_cast<SquareJob&>(*job).result, 250u * 250u);
+    EXPECT_EQ(pool.take(250), nullptr) << "taken once";
+    EXPECT_EQ(pool.take(100), nullptr) << "behind the main thread";
+}
+
+TEST(WorkerPool, AJobThatThrowsComesBackFailed) {
+    Squares source(5);
+    source.failing = 2;
+    source.watched = 3;
+    WorkerPool pool(source, 2, {8, UINT64_MAX, UINT64_MAX});
+    ASSERT_TRUE(eventually([&] { return source.watchedRan.load(); }));
+    pool.take(1);
+    std::unique_ptr<AheadJob> job = pool.take(2);
+    ASSERT_NE(job, nullptr);
+    EXPECT_TRUE(job->failed);
+}
+
+TEST(WorkerPool, TheWindowBoundsTheJobsInHand) {
+    Squares source(1000);
+    WorkerPool pool(source, 4, {6, UINT64_MAX, UINT64_MAX});
+    ASSERT_TRUE(eventually([&] { return source.made == 6; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(source.made.load(), 6u) << "nothing taken, nothing more made";
+    pool.take(2);
+    EXPECT_TRUE(eventually([&] { return source.made == 9; })) << "three taken or dropped, three more";
+}
+
+// Jobs 1 and 2 wait for job 3 to have run, which only the main thread can then do.
+struct Waiting : AheadSource {
+    explicit Waiting(uint64_t lastWeight) : lastWeight(lastWeight) {}
+    struct Job : AheadJob {
+        Waiting* source = nullptr;
+        void run(unsigned) override {
+            if (key == 3) {
+                source->lastRanOn = std::this_thread::get_id();
+                source->lastRan = true;
+                return;
+            }
+            if (key == 0) return;
+            ++source->waiting;
+            if (!eventually([&] { return source->lastRan.load(); }, 200)) throw 0;
+        }
+    };
+    std::unique_ptr<AheadJob> next() override {
+        if (made == 4) return nullptr;
+        auto job = std::make_unique<Job>();
+        job->key = made++;
+        job->work = job->key == 3 ? lastWeight : 0;
+        job->source = this;
+        return job;
+    }
+    uint64_t lastWeight;
+    uint64_t made = 0;
+    std::atomic<bool> lastRan{false};
+    std::atomic<int> waiting{0};
+    std::thread::id lastRanOn;
+};
+
+TEST(WorkerPool, WhileItWaitsTheMainThreadRunsLightJobs) {
+    Waiting source(10);
+    WorkerPool pool(source, 2, {4, UINT64_MAX, 10});
+    ASSERT_TRUE(eventually([&] { return source.waiting == 2; }));
+    EXPECT_EQ(pool.take(0), nullptr);
+    std::unique_ptr<AheadJob> first = pool.take(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->failed) << "job 3 ran while the main thread waited for job 1";
+    std::unique_ptr<AheadJob> second = pool.take(2);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->failed);
+    EXPECT_NE(pool.take(3), nullptr);
+    EXPECT_EQ(source.lastRanOn, std::this_thread::get_id());
+}
+
+TEST(WorkerPool, TheMainThreadLeavesHeavyJobsToTheHelpers) {
+    Waiting source(11);
+    WorkerPool pool(source, 2, {4, UINT64_MAX, 10});
+    ASSERT_TRUE(eventually([&] { return source.waiting == 2; }));
+    pool.take(0);
+    std::unique_ptr<AheadJob> first = pool.take(1);
+    std::unique_ptr<AheadJob> second = pool.take(2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(first->failed || second->failed) << "job 3 waited until a helper was free";
+    EXPECT_NE(pool.take(3), nullptr);
+    EXPECT_NE(source.lastRanOn, std::this_thread::get_id());
+}
+
+// A job that reads a file until its reads fail: only a stop ends it.
+struct EndlessReader : AheadJob {
+    int fd = -1;
+    std::atomic<bool>* started = nullptr;
+    void run(unsigned) override {
+        *started = true;
+        uint8_t byte;
+        while (platform::readFileAt(fd, 0, &byte, 1) >= 0) {
+        }
+        throw 0;
+    }
+};
+
+struct Readers : AheadSource {
+    std::unique_ptr<AheadJob> next() override {
+        auto job = std::make_unique<EndlessReader>();
+        job->key = made++;
+        job->fd = fd;
+        job->started = &started;
+        return job;
+    }
+    int fd = ::open("/proc/self/exe", O_RDONLY);
+    uint64_t made = 0;
+    std::atomic<bool> started{false};
+};
+
+TEST(WorkerPool, StoppingEndsJobsAtTheirNextPlatformCall) {
+    Readers source;
+    ASSERT_GE(source.fd, 0);
+    {
+        WorkerPool pool(source, 2, {4, UINT64_MAX, UINT64_MAX});
+        ASSERT_TRUE(eventually([&] { return source.started.load(); }));
+    }  // the destructor returns only once the helpers have ended
+    uint8_t byte;
+    EXPECT_EQ(platform::readFileAt(source.fd, 0, &byte, 1), 1) << "the main thread's calls work again";
+    ::close(source.fd);
+}
+
+int breakHookCalls = 0;
+
+TEST(HelperThreads, ABreakFailsAHelpersCallsAndIsLeftToTheMainThread) {
+    platform::installBreakSignals();
+    platform::setBreakHook([] { ++breakHookCalls; });
+    platform::setBreakChecking(true);
+    const int fd = ::open("/proc/self/exe", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(std::raise(SIGINT), 0);
+    long helperRead = 0;
+    std::thread helper([&] {
+        platform::becomeHelperThread();
+        uint8_t byte;
+        helperRead = platform::readFileAt(fd, 0, &byte, 1);
+    });
+    helper.join();
+    EXPECT_EQ(helperRead, -1);
+    EXPECT_EQ(breakHookCalls, 0);
+    EXPECT_TRUE(platform::breakPending());
+    uint8_t byte;
+    platform::readFileAt(fd, 0, &byte, 1);
+    EXPECT_EQ(breakHookCalls, 1) << "the main thread's next call";
+    EXPECT_FALSE(platform::breakPending());
+    platform::setBreakChecking(false);
+    platform::setBreakHook(nullptr);
+    ::close(fd);
+}
+
+TEST(CodingThreads, ZrvThreadsSetsTheNumber) {
+    struct Row {
+        const char* setting;
+        unsigned threads;
+    } const rows[] = {{"1", 1}, {"4", 4}, {"13", 13}, {"1000", 64}};
+    for (const Row& row : rows) {
+        ::setenv("ZRV_THREADS", row.setting, 1);
+        EXPECT_EQ(codingThreads(), row.threads) << row.setting;
+    }
+    for (const char* ignored : {"0", "-2", "four", "4x", ""}) {
+        ::setenv("ZRV_THREADS", ignored, 1);
+        const unsigned threads = codingThreads();
+        EXPECT_GE(threads, 1u) << ignored;
+        EXPECT_LE(threads, 8u) << ignored << ": the cores, at most 8";
+    }
+    ::unsetenv("ZRV_THREADS");
+}
+
+}  // namespace
