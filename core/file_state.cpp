@@ -2,6 +2,7 @@
 
 #include "core/messages.h"
 #include "core/records.h"
+#include "platform/beneath.h"
 
 namespace {
 
@@ -30,30 +31,27 @@ void claimOutputFile(const std::string& name, platform::Stream& stream) {
     FileState.memberStream = &stream;
 }
 
-platform::Status writeBeside(std::string_view directory, platform::Stream& stream) {
-    constexpr int attempts = 1000;
-    static unsigned serial = 0;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        const std::string temporary = std::string(directory) + textf("ZRV%05X.$$$", serial++ & 0xFFFFF);
-        platform::Handle handle = platform::noHandle;
-        const platform::Status status = platform::createNewFile(temporary, handle);
-        if (status == platform::Status::exists) continue;
-        if (status != platform::Status::ok) return status;
-        stream.close();
-        stream.attach(handle);
-        FileState.outputName = temporary;
-        FileState.memberStream = &stream;
-        return status;
-    }
-    return platform::Status::exists;
+platform::Status writeBeside(std::string_view base, std::string_view target, platform::Stream& stream) {
+    platform::Handle handle = platform::noHandle;
+    std::string temporary;
+    const platform::Status status = platform::createOutput(base, target, handle, temporary);
+    if (status != platform::Status::ok) return status;
+    stream.close();
+    stream.attach(handle);
+    FileState.outputName = temporary;  // none for an unnamed file, which the close discards
+    FileState.memberStream = &stream;
+    return status;
 }
 
-platform::Status commitBeside(std::string_view target) {
-    const platform::Status status = platform::replaceFile(FileState.outputName, target);
+platform::Status commitBeside(std::string_view base, std::string_view target, std::optional<uint16_t> attributes) {
+    platform::Stream& stream = *FileState.memberStream;
+    if (!stream.flush()) return platform::Status::failed;
+    const platform::Status status =
+        platform::commitOutput(stream.handle(), base, target, FileState.outputName, attributes);
     if (status != platform::Status::ok) return status;
     FileState.memberStream = nullptr;
     FileState.outputName.clear();
-    return status;
+    return stream.close() ? status : platform::Status::failed;
 }
 
 platform::Status releaseOutputFile() {

@@ -10,7 +10,8 @@
 //     archiveStream                    from the work directory into     banner first; deletes
 //                                      copyName, beside the archive     copyName; exit code 3
 //   memberStream                       a file read, standard output,    closes it
-//                                      the null device
+//                                      the null device, an output not
+//                                      named yet (see writeBeside)
 //   memberStream, outputName           a file this run made for output  closes it; a reading
 //                                      (the viewer's, or one written    command deletes
 //                                      beside its target)               outputName
@@ -32,6 +33,8 @@
 // code that reads or writes.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,13 +52,17 @@ void trackMemberStream(platform::Stream* stream);
 void claimTempArchive(const std::string& name, platform::Stream& stream);
 void claimOutputFile(const std::string& name, platform::Stream& stream);
 
-// Output that replaces its target only when complete: a new file under an unused temporary
-// name in directory (the target's, as a DOS path prefix), recorded as the output. The status
-// of the create (exists: no unused name was found).
-platform::Status writeBeside(std::string_view directory, platform::Stream& stream);
-// The closed, complete output takes target's place, replacing a file there; from then on it
-// is no output of the clean-up's. The status of the rename; on failure it is still recorded.
-platform::Status commitBeside(std::string_view target);
+// Output that replaces target only when complete: a new file in target's directory, reached
+// from base (the directory the user named, a DOS prefix of target) without following a
+// symbolic link below it (see platform/beneath.h); unnamed where the host allows, else under
+// an unused temporary name, which is recorded as the output. The status of the create.
+platform::Status writeBeside(std::string_view base, std::string_view target, platform::Stream& stream);
+// The complete output takes target's place, replacing a file there (a link there is replaced,
+// never written through), and is closed; from then on it is no output of the clean-up's. Given
+// attributes, it first gets the mode of the file it replaces, else of a new file, with their
+// read-only bit. The status of the commit (still recorded on failure), then of the close.
+platform::Status commitBeside(std::string_view base, std::string_view target,
+                              std::optional<uint16_t> attributes = std::nullopt);
 
 // Closes and deletes the file and clears its record; the status of the delete.
 platform::Status releaseOutputFile();

@@ -15,6 +15,7 @@
 #include "format/selection.h"
 #include "ops/melt_ahead.h"
 #include "ops/progress.h"
+#include "platform/beneath.h"
 #include "platform/file.h"
 #include "platform/path.h"
 
@@ -81,14 +82,18 @@ bool staysInside(const std::string& target, const std::string& path) {
     return true;
 }
 
-// Command e: the output path of the member in hand, or nothing when its stored name is unsafe.
+// Command e's target directory: the home directory, else the current one.
+std::string outputBase() { return CommandLine.homeDirectory.value_or(""); }
+
+// Command e: the output path of the member in hand, or nothing when its stored name is unsafe
+// or its directories would be reached through a symbolic link below the target.
 std::optional<std::string> outputPathOf(std::string_view stored) {
-    const std::string target = CommandLine.homeDirectory.value_or("");
+    const std::string target = outputBase();
     std::string relative = relativeName(stored);
     if (!SwitchFlags.flagX) relative.erase(0, namePartStart(relative));
     if (!isSafeRelative(relative)) return std::nullopt;
     std::string path = target + relative;
-    if (!staysInside(target, path)) return std::nullopt;
+    if (!staysInside(target, path) || platform::reachesThroughLink(target, path)) return std::nullopt;
     return path;
 }
 
@@ -98,24 +103,22 @@ void writeText(platform::Stream& stream, std::string_view text) {
     if (!stream.writeText(text)) failWrite();
 }
 
-// Command e: creates the member's file under a temporary name in its own directory, so that
-// an existing file is replaced only by a complete one. False when it cannot be created.
+// Command e: creates the member's file in its own directory, unnamed (or under a temporary
+// name) until it is complete, so that an existing file is replaced only by a complete one.
+// False when it cannot be created.
 bool openOutputFile(const std::string& path) {
-    const uint16_t existing = getAttributes(path);
-    if (!(existing & platform::attrMissing) && (existing & platform::attrDirectory)) return false;
-    if (writeBeside(std::string_view(path).substr(0, namePartStart(path)), outputFile) != platform::Status::ok)
-        return false;
+    const std::optional<FoundEntry> existing = lookUpEntry(path);
+    if (existing && (existing->attributes & platform::attrDirectory)) return false;
+    if (writeBeside(outputBase(), path, outputFile) != platform::Status::ok) return false;
     FileState.writingName = path;
     return true;
 }
 
-// Command e: the complete file takes its place, with the member's time stamp and attributes.
+// Command e: the complete file takes its place, with the member's time stamp and attributes
+// (over the mode of the file it replaces), all set through its own descriptor.
 void commitOutputFile(const std::string& path) {
     platform::setFileStamp(outputFile.handle(), {oldHeader.time(), oldHeader.date()});
-    outputFile.close();
-    if (!(getAttributes(path) & platform::attrMissing)) platform::copyPermissions(path, FileState.outputName);
-    if (commitBeside(path) != platform::Status::ok) failWrite();
-    setAttributes(path, oldHeader.attributes());
+    if (commitBeside(outputBase(), path, oldHeader.attributes()) != platform::Status::ok) failWrite();
 }
 
 // A directory made for command e's output: the part that the home directory gave is spelled
@@ -161,8 +164,12 @@ bool prepareOutput(const std::string& path) {
             answer = askYesNo();
             if (answer == 'N') return false;
         }
-        if (platform::makeDirectory(spelledForMaking(directory)) != platform::Status::ok)
-            fatalError(errCannotMakeDirectory, directory);
+        // The home directory's own parts may be reached through links (the user named it);
+        // the member's are made beneath it without following one.
+        const platform::Status made = slash < outputBase().size()
+                                          ? platform::makeDirectory(spelledForMaking(directory))
+                                          : platform::makeDirectoryBeneath(outputBase(), directory);
+        if (made != platform::Status::ok) fatalError(errCannotMakeDirectory, directory);
     }
 
     const std::optional<FoundEntry> found = lookUpEntry(path);
@@ -183,7 +190,7 @@ bool prepareOutput(const std::string& path) {
         answer = askYesNo();
     }
     if (answer == 'N') return false;
-    setAttributes(path, platform::attrArchive);
+    platform::setAttributesBeneath(outputBase(), path, platform::attrArchive);
     return true;
 }
 
@@ -258,7 +265,8 @@ int extractMembers() {
         }
         platform::Stream& output = *FileState.memberStream;
         // Member data going to the screen gets no progress bar, for this member and all later.
-        if (platform::isConsole(output.handle()))
+        // Only p can write to it: e and t write to the files they opened themselves.
+        if (printing && platform::isConsole(output.handle()))
             SwitchFlags.flagN = 1;
         else
             output.setBufferSize(platform::Stream::defaultBufferSize);

@@ -12,11 +12,11 @@
 
 #include "platform/calls.h"
 #include "platform/codepage.h"
+#include "platform/file_internal.h"
 #include "platform/lookup_cache.h"
 #include "platform/path.h"
 
 namespace platform {
-namespace {
 
 Status statusOfErrno(int error) {
     switch (error) {
@@ -32,13 +32,31 @@ Status statusOfErrno(int error) {
     }
 }
 
+Status faultStatus(Fault fault) { return fault == Fault::diskFull ? Status::diskFull : Status::failed; }
+
+mode_t creationMask() {
+    static mode_t mask = 0;
+    static bool known = false;
+    if (!known || !keepingLookups()) {
+        mask = ::umask(0);  // the umask is read only by setting it
+        ::umask(mask);
+        known = true;
+    }
+    return mask;
+}
+
+mode_t modeWithAttributes(mode_t mode, uint16_t attributes) {
+    constexpr mode_t writeBits = S_IWUSR | S_IWGRP | S_IWOTH;
+    return attributes & attrReadOnly ? mode & ~writeBits : mode | (writeBits & ~creationMask());
+}
+
+namespace {
+
 // As on DOS, a file whose read-only attribute is set cannot be written or deleted by anyone.
 bool isReadOnlyFile(const std::string& host) {
     struct stat info {};
     return ::stat(host.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0;
 }
-
-Status faultStatus(Fault fault) { return fault == Fault::diskFull ? Status::diskFull : Status::failed; }
 
 }  // namespace
 
@@ -158,18 +176,50 @@ Status getFileStamp(Handle handle, DosStamp& stamp) {
     return Status::ok;
 }
 
+namespace {
+
+int64_t floorDivide(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+// Days from 1970-01-01 to the first day of month (1 to 12) of year, in the Gregorian calendar.
+int64_t daysToMonth(int64_t year, int month) {
+    year -= month <= 2;  // the year counted from March, so that a leap day ends it
+    const int64_t era = floorDivide(year, 400);
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * ((month + 9) % 12) + 2) / 5;
+    return era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear - 719468;
+}
+
+// Seconds east of UTC that local time is at a POSIX time.
+long utcOffsetAt(int64_t unixSeconds) {
+    const time_t seconds = static_cast<time_t>(unixSeconds);
+    struct tm local {};
+    return ::localtime_r(&seconds, &local) ? local.tm_gmtoff : 0;
+}
+
+}  // namespace
+
+int64_t unixSecondsOf(DosStamp stamp) {
+    // The zone is read once: mktime would look at the zone file again at every call.
+    static const bool zoneRead = (::tzset(), true);
+    (void)zoneRead;
+    const int monthIndex = ((stamp.date >> 5) & 0x0F) - 1;  // months past 12 carry into the year
+    const int64_t year = 1980 + ((stamp.date >> 9) & 0x7F) + floorDivide(monthIndex, 12);
+    const int month = static_cast<int>(monthIndex - floorDivide(monthIndex, 12) * 12) + 1;
+    const int64_t wall = (daysToMonth(year, month) + (stamp.date & 0x1F) - 1) * 86400 +
+                         ((stamp.time >> 11) & 0x1F) * 3600 + ((stamp.time >> 5) & 0x3F) * 60 + (stamp.time & 0x1F) * 2;
+    // The offset in force a day before, else a day after, whichever reads back as this wall
+    // time: a time that a change of offset shows twice is taken at its first showing, and one
+    // that it skips with the offset before the change, as mktime does.
+    const long before = utcOffsetAt(wall - 86400);
+    if (utcOffsetAt(wall - before) == before) return wall - before;
+    const long after = utcOffsetAt(wall + 86400);
+    if (utcOffsetAt(wall - after) == after) return wall - after;
+    return wall - before;
+}
+
 Status setFileStamp(Handle handle, DosStamp stamp) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
-    struct tm local {};
-    local.tm_year = ((stamp.date >> 9) & 0x7F) + 80;
-    local.tm_mon = ((stamp.date >> 5) & 0x0F) - 1;
-    local.tm_mday = stamp.date & 0x1F;
-    local.tm_hour = (stamp.time >> 11) & 0x1F;
-    local.tm_min = (stamp.time >> 5) & 0x3F;
-    local.tm_sec = (stamp.time & 0x1F) * 2;
-    local.tm_isdst = -1;
-    const time_t when = ::mktime(&local);
-    if (when == static_cast<time_t>(-1)) return Status::failed;
+    const time_t when = static_cast<time_t>(unixSecondsOf(stamp));
     struct timespec times[2] = {{when, 0}, {when, 0}};
     return ::futimens(handle, times) == 0 ? Status::ok : statusOfErrno(errno);
 }
@@ -223,17 +273,6 @@ Status fileIdentity(Handle handle, uint64_t& device, uint64_t& inode) {
     return Status::ok;
 }
 
-Status createNewFile(std::string_view dosPath, Handle& handle) {
-    handle = noHandle;
-    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
-    const std::string host = hostPath(dosPath);
-    const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return statusOfErrno(errno);
-    noteNameAdded(host);
-    handle = fd;
-    return Status::ok;
-}
-
 Status checkCreatable(std::string_view dosPath) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
     const std::string host = hostPath(dosPath);
@@ -276,36 +315,6 @@ Status makeDirectory(std::string_view dosPath) {
     return Status::ok;
 }
 
-uint16_t getAttributes(std::string_view dosPath) {
-    enterCall();
-    const std::string host = hostPath(dosPath);
-    struct stat info {};
-    if (::stat(host.c_str(), &info) != 0) return attrMissing;
-    if (S_ISDIR(info.st_mode)) return attrDirectory;
-    if (!S_ISREG(info.st_mode)) return attrMissing;  // DOS knows no FIFOs, devices or sockets
-    uint16_t attributes = attrArchive;
-    if ((info.st_mode & S_IWUSR) == 0) attributes |= attrReadOnly;
-    const std::size_t slash = host.find_last_of('/');
-    if (host[slash == std::string::npos ? 0 : slash + 1] == '.') attributes |= attrHidden;
-    return attributes;
-}
-
-Status setAttributes(std::string_view dosPath, uint16_t attributes) {
-    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
-    const std::string host = hostPath(dosPath);
-    struct stat info {};
-    if (::stat(host.c_str(), &info) != 0) return statusOfErrno(errno);
-    if (!S_ISREG(info.st_mode)) return Status::ok;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode_t mode = info.st_mode & 07777;
-    if (attributes & attrReadOnly)
-        mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
-    else
-        mode |= (S_IWUSR | S_IWGRP | S_IWOTH) & ~mask;
-    return ::chmod(host.c_str(), mode) == 0 ? Status::ok : statusOfErrno(errno);
-}
-
 Status freeSpace(std::string_view dosPath, DriveSpace& space) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
     std::string host = hostPath(dosPath);
@@ -327,9 +336,7 @@ Status copyPermissions(std::string_view modelDosPath, std::string_view newDosPat
 
 Status setNewFilePermissions(std::string_view dosPath) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return ::chmod(hostPath(dosPath).c_str(), 0666 & ~mask) == 0 ? Status::ok : statusOfErrno(errno);
+    return ::chmod(hostPath(dosPath).c_str(), 0666 & ~creationMask()) == 0 ? Status::ok : statusOfErrno(errno);
 }
 
 Status readSymbolicLink(std::string_view dosPath, std::string& target) {

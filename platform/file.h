@@ -51,9 +51,6 @@ Status getFileStamp(Handle handle, DosStamp& stamp);
 Status setFileStamp(Handle handle, DosStamp stamp);
 bool isConsole(Handle handle);
 
-// A new file that must not exist yet, opened for writing, with the mode every new file gets
-// (0666 less the umask): output written under a temporary name before it is put in place.
-Status createNewFile(std::string_view dosPath, Handle& handle);
 // Puts a finished file in place in one step, replacing a file of the new name if there is
 // one. A target that is read-only or a directory is refused as access denied.
 Status replaceFile(std::string_view oldDosPath, std::string_view newDosPath);
@@ -76,10 +73,12 @@ bool isSameFile(Handle handle, std::string_view dosPath);
 Status fileIdentity(Handle handle, uint64_t& device, uint64_t& inode);
 Status deleteFile(std::string_view dosPath);
 Status makeDirectory(std::string_view dosPath);
-// DOS attribute word, attrMissing when there is no such file.
+// The DOS attribute word of a file or directory: notFound, with attrMissing, when there is no
+// such file or directory; another failure when the name cannot be looked at.
+Status getAttributes(std::string_view dosPath, uint16_t& attributes);
+// The word alone, attrMissing also when the name cannot be looked at: for a look where a read
+// error does not matter (the program's own looks tell the two apart, core/names.h).
 uint16_t getAttributes(std::string_view dosPath);
-// Only the read-only bit has an effect on this host.
-Status setAttributes(std::string_view dosPath, uint16_t attributes);
 // The free bytes of the file system that holds the directory of a path, and the unit in
 // which it gives files room (a file takes whole clusters).
 struct DriveSpace {
@@ -97,5 +96,8 @@ Status readSymbolicLink(std::string_view dosPath, std::string& target);
 
 // The DOS time words of a POSIX time, clamped to 1980..2107, seconds rounded down to even.
 DosStamp dosStampOf(int64_t unixSeconds);
+// The POSIX time of DOS time words read as local time, fields past their range carried on as
+// mktime carries them.
+int64_t unixSecondsOf(DosStamp stamp);
 
 }  // namespace platform

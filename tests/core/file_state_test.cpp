@@ -117,16 +117,16 @@ TEST_F(FileStateSteps, FatalErrorLeavesWhatTheStateTablePromises) {
         {"an extracted file half written beside the old one", false,
          [](auto path) {
              testsupport::writeHostFile(path("OUT.TXT"), "old file");
-             if (writeBeside(path(""), output) != platform::Status::ok) std::abort();
+             if (writeBeside(path(""), path("OUT.TXT"), output) != platform::Status::ok) std::abort();
              output.write("half", 4);
          },
          2, {{"ARC.ZRV", oldArchive}, {"OUT.TXT", "old file"}}},
         {"an extracted file complete and in place", false,
          [](auto path) {
              testsupport::writeHostFile(path("OUT.TXT"), "old file");
-             writeBeside(path(""), output);
-             writeAndClose(output, "new file");
-             if (commitBeside(path("OUT.TXT")) != platform::Status::ok) std::abort();
+             writeBeside(path(""), path("OUT.TXT"), output);
+             output.write("new file", 8);
+             if (commitBeside(path(""), path("OUT.TXT")) != platform::Status::ok) std::abort();
          },
          2, {{"ARC.ZRV", oldArchive}, {"OUT.TXT", "new file"}}},
         {"the viewer's file claimed", false,

@@ -120,22 +120,6 @@ TEST_F(FileTest, CreateExclusiveDoesNotFollowADanglingLink) {
     EXPECT_FALSE(hostExists("made-through-link"));
 }
 
-TEST_F(FileTest, CreateNewFileMakesOnlyANewNameWithTheUsualMode) {
-    Umask mask(022);
-    Handle handle = platform::noHandle;
-    ASSERT_EQ(platform::createNewFile("OUT.TMP", handle), Status::ok);
-    EXPECT_EQ(writeAndClose(handle, "data"), "ok");
-    EXPECT_EQ(hostMode("OUT.TMP"), 0644u);
-
-    writeHostFile("taken", "keep");
-    EXPECT_EQ(platform::createNewFile("TAKEN", handle), Status::exists);
-    EXPECT_EQ(handle, platform::noHandle);
-    EXPECT_EQ(readHostFile("taken"), "keep");
-    ASSERT_EQ(::symlink("made-through-link", "link"), 0);
-    EXPECT_EQ(platform::createNewFile("LINK", handle), Status::exists);
-    EXPECT_FALSE(hostExists("made-through-link"));
-}
-
 TEST_F(FileTest, ReplaceFilePutsAFileInPlaceUnlessTheTargetIsProtected) {
     struct Row {
         const char* description;
@@ -311,6 +295,45 @@ TEST_F(FileTest, SetFileStampSetsTheModificationTimeFromDosWords) {
     EXPECT_EQ(info.st_mtime, utc(1995, 6, 15, 13, 45, 30));
 }
 
+// The local time of DOS words is what mktime makes of them, in zones with changes of offset
+// of an hour and of half an hour, for every date the words can hold (out-of-range months,
+// days and hours carried on), at hours around the changes. A time that a change shows twice
+// may be taken at either showing, as mktime itself takes either.
+TEST_F(FileTest, LocalTimeOfDosWordsIsMktimes) {
+    const auto wallFields = [](time_t when) {
+        struct tm local {};
+        ::localtime_r(&when, &local);
+        return std::to_string(local.tm_year) + "-" + std::to_string(local.tm_yday) + " " +
+               std::to_string(local.tm_hour) + ":" + std::to_string(local.tm_min) + ":" + std::to_string(local.tm_sec);
+    };
+    for (const char* zone : {"UTC", "Europe/Moscow", "America/New_York", "Australia/Lord_Howe", "America/Sao_Paulo"}) {
+        if (std::string(zone) != "UTC" && !testsupport::hostExists(std::string("/usr/share/zoneinfo/") + zone)) continue;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        int differing = 0;
+        for (unsigned date = 0; date < 0x10000; ++date) {
+            for (const unsigned hour : {0u, 1u, 2u, 3u, 23u, 24u, 31u}) {
+                const platform::DosStamp stamp{static_cast<uint16_t>(hour << 11 | 30 << 5 | 29), static_cast<uint16_t>(date)};
+                struct tm fields {};
+                fields.tm_year = ((date >> 9) & 0x7F) + 80;
+                fields.tm_mon = static_cast<int>((date >> 5) & 0x0F) - 1;
+                fields.tm_mday = date & 0x1F;
+                fields.tm_hour = static_cast<int>(hour);
+                fields.tm_min = 30;
+                fields.tm_sec = 58;
+                fields.tm_isdst = -1;
+                const time_t reference = ::mktime(&fields);
+                const time_t mine = static_cast<time_t>(platform::unixSecondsOf(stamp));
+                if (mine != reference && wallFields(mine) != wallFields(reference) && ++differing <= 5)
+                    ADD_FAILURE() << zone << ": date word " << date << ", hour " << hour << ": " << mine
+                                  << " where mktime gives " << reference;
+            }
+        }
+    }
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+}
+
 TEST_F(FileTest, GetAttributesTable) {
     ASSERT_EQ(::mkdir("dir", 0755), 0);
     ASSERT_EQ(::mkdir(".dotdir", 0755), 0);
@@ -323,38 +346,26 @@ TEST_F(FileTest, GetAttributesTable) {
     writeHostFile("dir/inner.c", "x");
     ASSERT_EQ(::mkfifo("fifo", 0644), 0);
     ASSERT_EQ(::symlink("file.txt", "link"), 0);
+    ASSERT_EQ(::symlink("loop", "loop"), 0);
 
+    // 0x8000 is a name that is not there, nor can be: notFound; every other row is found.
     struct Row {
-        const char* dosPath;
+        std::string dosPath;
         uint16_t attributes;
     };
     const Row rows[] = {
         {"DIR", 0x10},          {".DOTDIR", 0x10},  {"FILE.TXT", 0x20},    {"file.txt", 0x20},
         {"RO.TXT", 0x21},       {".HIDDEN", 0x22},  {".HIDRO", 0x23},      {"DIR\\INNER.C", 0x20},
         {"DIR/INNER.C", 0x20},  {"MISSING", 0x8000}, {"DIR\\MISSING", 0x8000}, {"FIFO", 0x8000},
-        {"LINK", 0x20},
+        {"LINK", 0x20},         {"LOOP", 0x8000},   {"FILE.TXT\\INNER", 0x8000},
+        {std::string(300, 'A'), 0x8000},
     };
-    for (const Row& row : rows)
-        EXPECT_EQ(platform::getAttributes(row.dosPath), row.attributes) << row.dosPath;
-}
-
-TEST_F(FileTest, SetAttributesTogglesOnlyReadOnly) {
-    Umask mask(022);
-    writeHostFile("f.txt", "x");
-    ASSERT_EQ(::chmod("f.txt", 0664), 0);
-    EXPECT_EQ(platform::setAttributes("F.TXT", 0x21), Status::ok);
-    EXPECT_EQ(hostMode("f.txt"), 0444u);
-    EXPECT_EQ(platform::getAttributes("F.TXT"), 0x21);
-
-    EXPECT_EQ(platform::setAttributes("F.TXT", 0x20), Status::ok);
-    EXPECT_EQ(hostMode("f.txt"), 0644u) << "write bits come back as the umask allows";
-    EXPECT_EQ(platform::getAttributes("F.TXT"), 0x20);
-
-    EXPECT_EQ(platform::setAttributes("F.TXT", 0x02 | 0x04 | 0x20), Status::ok);
-    EXPECT_EQ(hostMode("f.txt"), 0644u) << "hidden and system are accepted and ignored";
-    EXPECT_EQ(platform::getAttributes("F.TXT"), 0x20);
-
-    EXPECT_NE(platform::setAttributes("MISSING", 0x01), Status::ok);
+    for (const Row& row : rows) {
+        uint16_t attributes = 0;
+        const Status status = platform::getAttributes(row.dosPath, attributes);
+        EXPECT_EQ(status, row.attributes == 0x8000 ? Status::notFound : Status::ok) << row.dosPath;
+        EXPECT_EQ(attributes, row.attributes) << row.dosPath;
+    }
 }
 
 TEST_F(FileTest, FreeSpaceOfTheFileSystemHoldingAPath) {
@@ -380,7 +391,9 @@ TEST_F(FileTest, FreeSpaceOfTheFileSystemHoldingAPath) {
 
 TEST_F(FileTest, MakeDirectoryRefusesAnExistingName) {
     EXPECT_EQ(platform::makeDirectory("SUB"), Status::ok);
-    EXPECT_EQ(platform::getAttributes("SUB"), 0x10);
+    uint16_t attributes = 0;
+    EXPECT_EQ(platform::getAttributes("SUB", attributes), Status::ok);
+    EXPECT_EQ(attributes, 0x10);
     EXPECT_EQ(platform::makeDirectory("SUB"), Status::exists);
     EXPECT_EQ(platform::makeDirectory("sub"), Status::exists) << "found case-insensitively";
 }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/beneath.h"
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -38,10 +39,14 @@ protected:
     }
 };
 
-Status createAndClose(const std::string& dosPath) {
+// A new file put in place as extraction puts one, below the current directory.
+Status createAndCommit(const std::string& dosPath) {
     platform::Handle handle = platform::noHandle;
-    const Status status = platform::createNewFile(dosPath, handle);
-    if (status == Status::ok) platform::closeFile(handle);
+    std::string temporary;
+    Status status = platform::createOutput("", dosPath, handle, temporary);
+    if (status != Status::ok) return status;
+    status = platform::commitOutput(handle, "", dosPath, temporary, std::nullopt);
+    platform::closeFile(handle);
     return status;
 }
 
@@ -68,7 +73,7 @@ TEST_F(KeptLookupsTest, TheProgramsOwnChangesAreSeenAtOnce) {
          [] { return Status::ok; },
          {{"ABC", "Abc"}, {"abc", "abc"}, {"SUB\\X.TXT", "Sub/x.txt"}, {"NEW.TXT", "NEW.TXT"},
           {"DEEP\\F", "DEEP/F"}, {"SUB\\OUT.C", "Sub/OUT.C"}}},
-        {"a new file", [] { return createAndClose("new.txt"); }, {{"NEW.TXT", "new.txt"}}},
+        {"a new file", [] { return createAndCommit("new.txt"); }, {{"NEW.TXT", "new.txt"}}},
         {"a renamed file",
          [] { return platform::renameFile("NEW.TXT", "MOVED.TXT"); },
          {{"new.txt", "new.txt"}, {"moved.txt", "MOVED.TXT"}}},
@@ -95,7 +100,7 @@ TEST_F(KeptLookupsTest, TheProgramsOwnChangesAreSeenAtOnce) {
          [] { return platform::replaceFile("MOVED.TXT", "final.txt"); },
          {{"FINAL.TXT", "final.txt"}, {"moved.txt", "moved.txt"}}},
         {"a file made through another path to a kept directory",
-         [] { return createAndClose("OTHER\\..\\OTHER\\via.txt"); },
+         [] { return openAndClose("OTHER\\..\\OTHER\\via.txt", platform::OpenMode::createWrite); },
          {{"OTHER\\VIA.TXT", "other/via.txt"}}},
         {"a file deleted through another path to a kept directory",
          [] { return platform::deleteFile("DEEP\\..\\OTHER\\X.TXT"); },
@@ -156,7 +161,7 @@ TEST_F(KeptLookupsTest, AnEntryIsTheOneTheDirectorySearchShows) {
         const std::string mode = kept ? "kept" : "read afresh";
         for (const std::string& name : names) expectSameEntry(name, mode);
         ASSERT_EQ(platform::deleteFile("A.C"), Status::ok);
-        ASSERT_EQ(createAndClose("NEW"), Status::ok);
+        ASSERT_EQ(createAndCommit("NEW"), Status::ok);
         for (const char* name : {"A.C", "NEW"}) expectSameEntry(name, mode + ", after own changes");
         ASSERT_EQ(platform::deleteFile("NEW"), Status::ok);
         ASSERT_EQ(platform::renameFile("a.c", "A.C"), Status::exists) << "a.c is A.C for DOS";

@@ -74,6 +74,13 @@ ARCHIVES = {
                        + stored(b"\x80/../EVIL4.TXT", b"evil\n", stamp=STAMP)
                        + stored(b"C:\\\\ROOTED.TXT", b"rooted\n", stamp=STAMP)
                        + stored(b"OK.TXT", b"fine\n", stamp=STAMP) + b"\0"),
+    # Members that would reach through the links a test puts into the target (LD -> a directory
+    # outside it; LOCKED.TXT and PLAIN.TXT -> files outside it), and a safe one behind them.
+    "links": lambda: (stored(b"LD\\NEW\\EVIL.TXT", b"evil\n", stamp=STAMP)
+                      + stored(b"LD\\PROFILE", b"evil profile\n", stamp=STAMP)
+                      + stored(b"LOCKED.TXT", b"in place of a link\n", stamp=STAMP, attributes=0x21)
+                      + stored(b"PLAIN.TXT", b"in place of a link\n", stamp=STAMP)
+                      + stored(b"OK\\FINE.TXT", b"fine\n", stamp=STAMP) + b"\0"),
     # One member of 100 blocks and one of a single block, for the progress line.
     "big": lambda: (stored(b"BIG.BIN", bytes(i % 251 for i in range(100 * 4096)), stamp=STAMP)
                     + stored(b"SMALL.TXT", b"small\n", stamp=STAMP) + b"\0"),

@@ -1,0 +1,24 @@
+// What platform's file modules share: the status of a failed host call, and the rule that
+// turns DOS attributes into permission bits.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+
+#include "platform/calls.h"
+#include "platform/file.h"
+
+namespace platform {
+
+Status statusOfErrno(int error);
+Status faultStatus(Fault fault);
+
+// The umask: read once while the run keeps what it learns (see lookup_cache.h), else at every
+// call, as a test may change it.
+mode_t creationMask();
+// The permission bits mode takes under DOS attributes: read-only clears the write bits,
+// otherwise the write bits that the umask allows come back.
+mode_t modeWithAttributes(mode_t mode, uint16_t attributes);
+
+}  // namespace platform
