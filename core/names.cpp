@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <set>
-#include <utility>
 
 #include "core/messages.h"
 #include "platform/codepage.h"
@@ -138,16 +137,7 @@ void reportUnmatched() {
     }
 }
 
-uint16_t getAttributes(std::string_view path) {
-    uint16_t attributes = platform::attrMissing;
-    const platform::Status status = platform::getAttributes(path, attributes);
-    if (status != platform::Status::ok && status != platform::Status::notFound) failedLookUp(status, path);
-    return attributes;
-}
-
-void failedLookUp(platform::Status status, std::string_view name) {
-    fatalError(status == platform::Status::accessDenied ? errReadOnly : errCannotRead, name);
-}
+uint16_t getAttributes(std::string_view path) { return platform::getAttributes(path); }
 
 char getSwitchCharacter() { return platform::switchCharacter(); }
 
@@ -164,24 +154,15 @@ constexpr TextId skipNotices[] = {
     textSkippedFileTooLarge,
 };
 
-// One notice of a host file: the text and the whole host path, once per text and path (a file
-// is met again through every pattern that matches it); the run ends with exit code 1.
-void noticeOnce(TextId text, std::string_view hostPath) {
-    static std::set<std::pair<TextId, std::string>> reported;
-    if (!reported.emplace(text, std::string(hostPath)).second) return;
-    const std::string notice = std::string(textOf(text)) + " : '";
-    platform::writeErrorHostText(platform::toHostText(notice) + std::string(hostPath) + "'\n");
-    CommandLine.exitStatus = 1;
-}
-
 }  // namespace
 
 void reportSkipped(SkipReason reason, std::string_view hostPath) {
-    noticeOnce(skipNotices[static_cast<int>(reason)], hostPath);
-}
-
-void reportChanged(ChangeNotice notice, std::string_view hostPath) {
-    noticeOnce(notice == ChangeNotice::whileRead ? textChangedWhileRead : textKeptChanged, hostPath);
+    // A file is met again through every pattern that matches it: it is reported once.
+    static std::set<std::string, std::less<>> reported;
+    if (!reported.emplace(hostPath).second) return;
+    const std::string notice = std::string(textOf(skipNotices[static_cast<int>(reason)])) + " : '";
+    platform::writeErrorHostText(platform::toHostText(notice) + std::string(hostPath) + "'\n");
+    CommandLine.exitStatus = 1;
 }
 
 namespace {
@@ -243,15 +224,7 @@ bool DirectorySearch::findFirst(std::string_view path, uint16_t attributeMask) {
     char pattern[12];
     splitPattern(directory, pattern);
     platform::DirListing listing;
-    const platform::Status listed = platform::listDirectory(directory, listing);
-    if (listed == platform::Status::notFound) return false;
-    if (listed != platform::Status::ok) {
-        // Named by the entry that could not be looked at, else by the directory.
-        const std::string name = !listing.failedName.empty() ? directory + listing.failedName
-                                 : directory.empty()         ? std::string(".")
-                                                             : directory;
-        failedLookUp(listed, name);
-    }
+    if (platform::listDirectory(directory, listing) != platform::Status::ok) return false;
     reportLeftOut(directory, listing.leftOut, pattern, attributeMask);
     for (platform::DirEntry& found : listing.entries) {
         if (!attributesWanted(found.attributes, attributeMask)) continue;
@@ -276,9 +249,7 @@ bool DirectorySearch::findNext() {
 
 std::optional<FoundEntry> lookUpEntry(std::string_view path) {
     platform::DirEntry found;
-    const platform::Status status = platform::findEntry(path, found);
-    if (status == platform::Status::notFound) return std::nullopt;
-    if (status != platform::Status::ok) failedLookUp(status, path);
+    if (platform::findEntry(path, found) != platform::Status::ok) return std::nullopt;
     std::string name = found.name;
     upcaseName(name);
     return FoundEntry{std::move(name), found.attributes, found.stamp, found.size, found.device, found.inode};
