@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 
 // Writes to a byte sink: the PackedOutput of the member being frozen (engine/packed_output.h),
 // or any type with putByte(uint8_t). The waiting bits sit right-aligned in a 64-bit word; a
@@ -115,5 +116,66 @@ private:
     }
 
     uint16_t word_ = 0;
+    int count_ = 0;
+};
+
+// The melt decoder's reader: the same bits in order, taken from the source 8 bytes at a time
+// into a 64-bit word. Past the end it brings zero bytes (counted by the source's pastEnd),
+// where BitReader brings its fill bytes: an item that used any bit of them is never produced,
+// so their values are never seen. The word holds count valid bits left-aligned.
+class WideBitReader {
+public:
+    // The longest item: a symbol code of at most 24 bits (the weight limit keeps the tree that
+    // shallow) and a position code of at most 14.
+    static constexpr int longestItem = 24 + 14;
+
+    // A refill when fewer bits than the longest item wait; false once the source has brought
+    // bytes past its end.
+    template <class Source>
+    bool topUp(Source& in) {
+        return count_ >= longestItem || refill(in);
+    }
+
+    // At least 57 valid bits afterwards. False once the source has brought bytes past its end.
+    template <class Source>
+    bool refill(Source& in) {
+        if (in.buffered() >= 8) {
+            uint64_t v;
+            std::memcpy(&v, in.next(), 8);
+            word_ |= __builtin_bswap64(v) >> count_;
+            const int bytes = (63 - count_) >> 3;
+            in.take(static_cast<uint32_t>(bytes));
+            // The bits below count are the next ones of the source, which the next refill
+            // puts there again.
+            count_ += 8 * bytes;
+            return true;
+        }
+        while (count_ <= 56) {
+            const int b = in.getByte();
+            word_ |= static_cast<uint64_t>(b < 0 ? 0 : b) << (56 - count_);
+            count_ += 8;
+        }
+        return in.pastEnd() == 0;
+    }
+
+    // The next n bits (1 <= n <= 57) as a number, the first bit most significant; skip drops them.
+    unsigned peek(int n) const { return static_cast<unsigned>(word_ >> (64 - n)); }
+    void skip(int n) {
+        assert(n <= count_);
+        word_ <<= n;
+        count_ -= n;
+    }
+    unsigned takeBit() {
+        assert(count_ > 0);
+        const auto bit = static_cast<unsigned>(word_ >> 63);
+        word_ <<= 1;
+        --count_;
+        return bit;
+    }
+
+    int validBits() const { return count_; }
+
+private:
+    uint64_t word_ = 0;
     int count_ = 0;
 };

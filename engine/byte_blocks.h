@@ -15,11 +15,14 @@ struct InputBlockRecord {
     bool ended = false;
 };
 
-// The decoders' output collects bytes here. While limit is 4096 a byte is simply appended;
-// limit 0 sends every byte through writeOutputByteSlow, which is how a member starts (it
-// decides between the block case and the console case) and how the console case stays.
+// The decoders' output collects bytes here: the CRC and the ticks take them 4096 at a time, the
+// stream 16 blocks at a time, so that a file is written in few calls. While count is below
+// limit, the end of the block being filled, a byte is simply appended; limit 0 sends every
+// byte through writeOutputByteSlow, which is how a member starts (it decides between the block
+// case and the console case) and how the console case stays.
+inline constexpr std::size_t outputWriteSize = 16 * blockSize;
 struct OutputBlockRecord {
-    uint8_t bytes[blockSize];
+    uint8_t bytes[outputWriteSize];
     uint32_t count = 0;
     uint32_t limit = 0;
     bool started = false;

@@ -10,6 +10,7 @@
 #include "engine/dictionary.h"
 #include "engine/engine_io.h"
 #include "engine/huffman.h"
+#include "engine/prefix_table.h"
 #include "engine/window.h"
 #include "platform/console.h"
 
@@ -38,6 +39,7 @@ struct CoderContext {
     BitWriter bitWriter;            // freezing
     BitReader bitReader;            // melting
     AdaptiveHuffmanRecord AdaptiveHuffman;
+    PrefixTableRecord prefixTable;  // melting: the first 8 bits of the codes
     SlidingWindowRecord SlidingWindow;  // with the twins the last frozen member left
     DictionaryRecord Dictionary;
     uint8_t copyBuffer[plainCopyChunk];  // copyWithCrc's transfers

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/bit_io.h"
 #include "engine/coder_context.h"
@@ -10,6 +11,7 @@
 #include "engine/engine_io_internal.h"
 #include "engine/huffman.h"
 #include "engine/packed_input.h"
+#include "engine/prefix_table.h"
 
 namespace {
 
@@ -95,15 +97,12 @@ inline uint8_t readPackedByte(PackedInput& in) {
 // member's packed bytes: sound data never does, so it decodes in full, while damaged data
 // claiming a larger size than its bytes hold ends with them, not at that size.
 //
-// Melting reads ahead. The bit word holds at most 16 bits that no code has used yet: Refill-16
-// runs only on an empty word, Refill-8 only on one of 8 bits or fewer. The bytes taken are
-// (bits used + bits waiting) / 8, and a sound member of P bytes uses no bit beyond them, so it
-// takes up to P + 2: exactly that when its last code ends on a byte boundary and empties the
-// word, which Refill-16 then fills at once. Those two bytes are look-ahead and must not stop
-// it. The bits of bytes past the end are the last ones taken, so an item used some of them
-// exactly when they outnumber the bits still waiting in the word.
-inline bool usedBitsPastEnd(const BitReader& reader, const PackedInput& in) {
-    return 8 * in.pastEnd() > static_cast<uint32_t>(reader.validBits());
+// Melting reads ahead: the reader's word holds up to 63 bits that no code has used yet, which
+// near the end of a sound member include bytes past its end. Those are look-ahead and must
+// not stop it. The bits of bytes past the end are the last ones taken, so an item used some
+// of them exactly when they outnumber the bits still waiting in the word.
+inline bool usedBitsPastEnd(const WideBitReader& bits, const PackedInput& in) {
+    return 8 * in.pastEnd() > static_cast<uint32_t>(bits.validBits());
 }
 
 // "-lz5-" reads no byte before an item needs it (a flag byte only when an item follows it), so
@@ -119,33 +118,46 @@ void meltMember(CoderContext& coder) {
         return;
     }
     resetHuffman(coder);
+    AdaptiveHuffmanRecord& h = coder.AdaptiveHuffman;
+    PrefixTableRecord& table = coder.prefixTable;
+    buildPrefixTable(table, h);
     fillInitialWindow(coder.SlidingWindow);
     uint8_t* const window = coder.SlidingWindow.bytes;
     PackedInput in(coder);
-    BitReader reader = coder.bitReader;
+    WideBitReader bits;
     OutputCursor out(coder);
     int64_t remaining = io.remaining;
     unsigned r = FreezeStart;
-    // Each round: r < 4096 is where the next byte goes, remaining > 0, and the bit reader
-    // holds what the last code left. An item is produced whole, so the last one may carry the
-    // output up to meltOverrun bytes past the size; remaining then ends below 0.
-    assert(remaining > 0 && reader.validBits() == 0);
-    do {
-        const int sym = decodeSymbolFrom(coder.AdaptiveHuffman, reader, in);
+    // Each item: r < 4096 is where the next byte goes, remaining > 0, and the reader holds
+    // what the last item left. An item is produced whole, so the last one may carry the output
+    // up to meltOverrun bytes past the size; remaining then ends below 0. While the reader has
+    // taken only packed bytes no item can reach past them; from the refill that meets their
+    // end on, each item is checked.
+    assert(remaining > 0);
+    auto item = [&](auto checked) __attribute__((always_inline)) {
+        const int sym = decodeSymbolByTable(h, table, bits);
         if (sym < 256) {
-            if (usedBitsPastEnd(reader, in)) break;
+            if (checked && usedBitsPastEnd(bits, in)) return false;
             putLiteral(window, static_cast<uint8_t>(sym), r, out);
             --remaining;
         } else {
-            const unsigned distance = static_cast<unsigned>(decodePositionFrom(reader, in)) + 1;
-            if (usedBitsPastEnd(reader, in)) break;
+            const unsigned distance = decodePositionFrom(bits) + 1;
+            if (checked && usedBitsPastEnd(bits, in)) return false;
             const int length = sym - MatchSymbolBase;
             remaining -= length;
             copyMatch(window, (r - distance) & windowMask, r, length, out);
         }
-    } while (remaining > 0);
+        return true;
+    };
+    bool withinPackedBytes = true;
+    while (remaining > 0 && (withinPackedBytes = bits.topUp(in))) item(std::false_type{});
+    if (!withinPackedBytes) {
+        do {
+            if (!item(std::true_type{})) break;
+            bits.topUp(in);
+        } while (remaining > 0);
+    }
     io.remaining = remaining;
-    coder.bitReader = reader;
     out.sync();
     finishOutput(coder);
 }

@@ -52,15 +52,17 @@ int readInputByte(CoderContext& coder) { return takeInputByte(coder); }
 int readInputByteSlow(CoderContext& coder) {
     InputBlockRecord& in = coder.inputBlock;
     if (in.ended) return -1;
-    platform::Stream& input = *coder.EngineIo.input;
-    const std::size_t n = input.read(in.bytes, blockSize);
+    EngineIoRecord& io = coder.EngineIo;
+    platform::Stream& input = *io.input;
+    const std::size_t wanted = std::min<std::size_t>(blockSize, io.inputLimit - io.frozenSize);
+    const std::size_t n = wanted > 0 ? input.read(in.bytes, wanted) : 0;
     if (input.readFailed()) failCoder(coder, errCannotRead);
-    // A stream reads short only where the file ended.
+    // A stream reads short only where the file ended; the limit ends the input as well.
     in.ended = n < blockSize;
     in.pos = in.end = 0;
     if (n == 0) return -1;
     crcBlock(coder, in.bytes, n);
-    coder.EngineIo.frozenSize += static_cast<uint32_t>(n);
+    io.frozenSize += static_cast<uint32_t>(n);
     in.end = static_cast<uint32_t>(n);
     in.pos = 1;
     return in.bytes[0];
@@ -83,10 +85,13 @@ void writeOutputByteSlow(CoderContext& coder, uint8_t b) {
         coder.EngineIo.crc = crcUpdate(coder.EngineIo.crc, &b, 1);
         return;
     }
-    if (out.count == blockSize) {
-        crcBlock(coder, out.bytes, blockSize);
-        if (!CommandLine.testOnly) writeToOutput(coder, out.bytes, blockSize);
-        out.count = 0;
+    if (out.count == out.limit) {  // a block is full: b begins the next
+        crcBlock(coder, out.bytes + out.count - blockSize, blockSize);
+        if (out.count == outputWriteSize) {
+            if (!CommandLine.testOnly) writeToOutput(coder, out.bytes, outputWriteSize);
+            out.count = 0;
+        }
+        out.limit = out.count + blockSize;
     }
     out.bytes[out.count++] = b;
 }
@@ -94,7 +99,8 @@ void writeOutputByteSlow(CoderContext& coder, uint8_t b) {
 void finishOutput(CoderContext& coder) {
     OutputBlockRecord& out = coder.outputBlock;
     if (!out.console && out.count > 0) {
-        crcBlock(coder, out.bytes, out.count);
+        const uint32_t blockStart = out.limit - blockSize;
+        crcBlock(coder, out.bytes + blockStart, out.count - blockStart);
         // The stream takes the rest; the caller flushes it when the member is done.
         if (!CommandLine.testOnly) writeToOutput(coder, out.bytes, out.count);
     }

@@ -20,6 +20,10 @@ struct EngineIoRecord {
     uint32_t packedSize = 0;             // bytes written by the bit writer for this member
     bool crcCopy = false;                // copyWithCrc works in 4096-byte chunks with CRC and ticks
     uint32_t frozenSize = 0;             // freezing: bytes really read from the input
+    // Freezing: the input's bytes that the member takes, read no further (the length the file
+    // had when it was opened, so that one growing while it is read cannot keep the encoder
+    // reading). The default leaves the end of the file as the only bound.
+    uint32_t inputLimit = UINT32_MAX;
 };
 
 // Progress bar counters of the member in hand. "Never" is the largest value.
@@ -48,8 +52,9 @@ void tick(CoderContext& coder);
 // One tick, then the bytes added to EngineIo.crc; nothing at all for count 0.
 void crcBlock(CoderContext& coder, const uint8_t* bytes, std::size_t count);
 
-// The freeze encoder's input: the next byte of EngineIo.input, or -1 at its end. Each refill
-// of the 4096-byte buffer runs crcBlock over the bytes it brought.
+// The freeze encoder's input: the next byte of EngineIo.input, or -1 at its end or once
+// EngineIo.inputLimit bytes are read. Each refill of the 4096-byte buffer runs crcBlock over
+// the bytes it brought.
 int readInputByte(CoderContext& coder);
 // Forgets buffered input (called when a new member starts).
 void resetInput(CoderContext& coder);

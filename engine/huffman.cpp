@@ -24,27 +24,31 @@ void resetHuffman(CoderContext& coder) {
 }
 
 void rebuildTree(AdaptiveHuffmanRecord& h) {
-    // The leaves, halved (an odd weight rounds up), keep their relative order in 0..313.
-    int j = 0;
-    for (int i = 0; i < NodeCount; ++i) {
+    // The leaves, halved (an odd weight rounds up), in their old relative order: one of
+    // non-decreasing weight.
+    uint16_t leafFreq[SymbolCount], leafChild[SymbolCount];
+    for (int i = 0, leaves = 0; i < NodeCount; ++i) {
         if (h.childNode[i] >= NodeCount) {
-            h.freq[j] = static_cast<uint16_t>((h.freq[i] + 1) / 2);
-            h.childNode[j] = h.childNode[i];
-            ++j;
+            leafFreq[leaves] = static_cast<uint16_t>((h.freq[i] + 1) / 2);
+            leafChild[leaves] = h.childNode[i];
+            ++leaves;
         }
     }
-    // Each pair in turn gets a parent, placed after every node of equal or smaller weight.
-    for (int i = 0, node = SymbolCount; node < NodeCount; i += 2, ++node) {
-        const uint16_t f = static_cast<uint16_t>(h.freq[i] + h.freq[i + 1]);
-        int k = node - 1;
-        while (f < h.freq[k]) --k;
-        ++k;
-        for (int m = node; m > k; --m) {
-            h.freq[m] = h.freq[m - 1];
-            h.childNode[m] = h.childNode[m - 1];
+    // Each pair of positions in turn, 2m and 2m + 1, gets the m-th parent, which goes after
+    // every node of equal or smaller weight. Those parents come out no lighter than the ones
+    // before, so the nodes in order are the leaves and the parents merged, a leaf first where
+    // the weights are equal.
+    uint16_t parentFreq[NodeCount - SymbolCount];
+    int nextLeaf = 0, nextParent = 0, parents = 0;
+    for (int p = 0; p < NodeCount; ++p) {
+        if (nextLeaf < SymbolCount && (nextParent == parents || leafFreq[nextLeaf] <= parentFreq[nextParent])) {
+            h.freq[p] = leafFreq[nextLeaf];
+            h.childNode[p] = leafChild[nextLeaf++];
+        } else {
+            h.freq[p] = parentFreq[nextParent];
+            h.childNode[p] = static_cast<uint16_t>(2 * nextParent++);
         }
-        h.freq[k] = f;
-        h.childNode[k] = static_cast<uint16_t>(i);
+        if (p % 2 == 1) parentFreq[parents++] = static_cast<uint16_t>(h.freq[p - 1] + h.freq[p]);
     }
     for (int i = 0; i < NodeCount; ++i) {
         const int k = h.childNode[i];

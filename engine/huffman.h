@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/bit_io.h"
@@ -31,7 +32,20 @@ struct CoderContext;
 
 // The start state of every "-zv1-" member; also empties the context's bit writer and reader.
 void resetHuffman(CoderContext& coder);
-inline void updateModel(AdaptiveHuffmanRecord& h, int sym);
+// An update tells a watcher of the tree each exchange of two nodes and each rebuild; the
+// encoder has none, the melt decoder keeps its prefix table so (engine/prefix_table.h).
+struct NoTreeWatch {
+    void exchanged(const AdaptiveHuffmanRecord&, unsigned, unsigned) const {}
+    void rebuilt(const AdaptiveHuffmanRecord&) const {}
+};
+template <class Watch>
+inline void updateModelAt(AdaptiveHuffmanRecord& h, std::size_t leaf, int sym, Watch watch);
+// The leaf's position is parentNode[627 + sym]; a decoder that has just reached it passes it.
+template <class Watch>
+inline void updateModel(AdaptiveHuffmanRecord& h, int sym, Watch watch) {
+    updateModelAt(h, h.parentNode[NodeCount + sym], sym, watch);
+}
+inline void updateModel(AdaptiveHuffmanRecord& h, int sym) { updateModel(h, sym, NoTreeWatch{}); }
 // Halves the weights and builds the tree anew; checked by huffmanTreeIsSound under assert.
 void rebuildTree(AdaptiveHuffmanRecord& h);
 bool huffmanTreeIsSound(const AdaptiveHuffmanRecord& h);
@@ -79,32 +93,52 @@ inline constexpr const auto& posCode = positionCodeTables.code;
 inline constexpr const auto& posHighOfByte = positionCodeTables.highOfByte;
 inline constexpr const auto& posLengthOfByte = positionCodeTables.lengthOfByte;
 
-// Counts sym once more, keeping the weights in order by exchanging nodes on the way up.
-inline void updateModel(AdaptiveHuffmanRecord& h, int sym) {
-    if (h.freq[RootNode] >= MaxFreq) rebuildTree(h);
-    unsigned p = h.parentNode[NodeCount + sym];
+// The exchange of updateModel, out of its loop (one level in sixteen or so needs one): the
+// node at p, whose weight k would break the order, swaps with the last node still lighter than
+// k (all between weigh k - 1), and takes its place l. freq[627] = 0xFFFF ends the search.
+template <class Watch>
+[[gnu::noinline]] unsigned exchangeUp(AdaptiveHuffmanRecord& h, unsigned p, uint16_t k, Watch watch) {
+    uint16_t* const freq = h.freq;
+    uint16_t* const parent = h.parentNode;
+    uint16_t* const child = h.childNode;
+    unsigned l = p + 2;
+    while (k > freq[l]) ++l;
+    --l;
+    freq[p] = freq[l];
+    freq[l] = k;
+    const unsigned i = child[p];
+    parent[i] = static_cast<uint16_t>(l);
+    if (i < NodeCount) parent[i + 1] = static_cast<uint16_t>(l);
+    const unsigned j = child[l];
+    child[l] = static_cast<uint16_t>(i);
+    parent[j] = static_cast<uint16_t>(p);
+    if (j < NodeCount) parent[j + 1] = static_cast<uint16_t>(p);
+    child[p] = static_cast<uint16_t>(j);
+    watch.exchanged(h, p, l);
+    return l;
+}
+
+// Counts sym, whose leaf is at position leaf, once more, keeping the weights in order by
+// exchanging nodes on the way up.
+template <class Watch>
+inline void updateModelAt(AdaptiveHuffmanRecord& h, std::size_t leaf, int sym, Watch watch) {
+    uint16_t* const freq = h.freq;
+    const uint16_t* const parent = h.parentNode;
+    std::size_t p = leaf;
+    if (freq[RootNode] >= MaxFreq) {
+        rebuildTree(h);
+        watch.rebuilt(h);
+        p = parent[NodeCount + sym];  // the leaves have moved
+    }
     do {
-        const uint16_t k = static_cast<uint16_t>(h.freq[p] + 1);
-        h.freq[p] = k;
-        if (k > h.freq[p + 1]) {
-            // The order is broken: swap this node with the last one still lighter than k
-            // (all between weigh k - 1). freq[627] = 0xFFFF ends the search.
-            unsigned l = p + 2;
-            while (k > h.freq[l]) ++l;
-            --l;
-            h.freq[p] = h.freq[l];
-            h.freq[l] = k;
-            const unsigned i = h.childNode[p];
-            h.parentNode[i] = static_cast<uint16_t>(l);
-            if (i < NodeCount) h.parentNode[i + 1] = static_cast<uint16_t>(l);
-            const unsigned j = h.childNode[l];
-            h.childNode[l] = static_cast<uint16_t>(i);
-            h.parentNode[j] = static_cast<uint16_t>(p);
-            if (j < NodeCount) h.parentNode[j + 1] = static_cast<uint16_t>(p);
-            h.childNode[p] = static_cast<uint16_t>(j);
-            p = l;
+        uint16_t* const weight = freq + p;
+        const auto k = static_cast<uint16_t>(*weight + 1);
+        if (k > weight[1]) {
+            p = exchangeUp(h, p, k, watch);
+        } else {
+            *weight = k;
         }
-        p = h.parentNode[p];
+        p = parent[p];
     } while (p != 0);
 }
 
@@ -122,6 +156,15 @@ inline int decodeSymbolFrom(AdaptiveHuffmanRecord& h, BitReader& reader, Source&
     const int sym = static_cast<int>(p) - NodeCount;
     updateModel(h, sym);
     return sym;
+}
+
+// From the melt decoder's reader, which holds the whole code.
+inline unsigned decodePositionFrom(WideBitReader& bits) {
+    const unsigned first = bits.peek(8);
+    const int length = posLengthOfByte[first] + 6;
+    const unsigned low = bits.peek(length) & 63;
+    bits.skip(length);
+    return posHighOfByte[first] * 64u + low;
 }
 
 template <class Source>

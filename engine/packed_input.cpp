@@ -10,7 +10,7 @@ PackedInput::PackedInput(CoderContext& coder)
 
 int PackedInput::refill() {
     if (left_ > 0) {
-        const uint32_t wanted = std::min<uint32_t>(left_, blockSize);
+        const uint32_t wanted = std::min<uint32_t>(left_, readSize);
         const auto got = static_cast<uint32_t>(source_.read(bytes_, wanted));
         // A failed read is no end of the data: it would pass for damage.
         if (source_.readFailed()) failCoder(coder_, errCannotRead);

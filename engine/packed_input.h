@@ -14,6 +14,8 @@
 // which a decoder sees that it has used its member up. A failed read is the coder's failure.
 class PackedInput {
 public:
+    static constexpr uint32_t readSize = 16 * blockSize;  // few calls for a large member
+
     explicit PackedInput(CoderContext& coder);
 
     int getByte() {
@@ -22,6 +24,11 @@ public:
     }
 
     uint32_t pastEnd() const { return pastEnd_; }
+
+    // The block's bytes still to come, for a reader that takes several at once.
+    const uint8_t* next() const { return bytes_ + pos_; }
+    uint32_t buffered() const { return end_ - pos_; }
+    void take(uint32_t n) { pos_ += n; }
 
 private:
     int refill();
@@ -32,5 +39,5 @@ private:
     uint32_t pos_ = 0;     // bytes_[pos_ .. end_) are still to come
     uint32_t end_ = 0;
     uint32_t pastEnd_ = 0;
-    uint8_t bytes_[blockSize];
+    uint8_t bytes_[readSize];
 };

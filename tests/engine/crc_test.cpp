@@ -54,6 +54,37 @@ TEST(Crc, UpdateContinuesAcrossPiecesOfAnyLengthAndAlignment) {
     }
 }
 
+// Long runs go sixteen bytes at a time through carry-less products where the processor has
+// them: every length around the steps of that path, at every alignment, from any CRC so far.
+TEST(Crc, LongRunsAgreeWithTheBitwiseCrc) {
+    const Bytes data = enginetest::randomBytes(5000, 11);
+    for (std::size_t start = 0; start < 16; ++start) {
+        for (std::size_t length : {63u, 64u, 65u, 79u, 80u, 81u, 95u, 96u, 127u, 128u, 129u, 255u, 256u, 600u, 4096u, 4983u}) {
+            const Bytes piece(data.begin() + start, data.begin() + start + length);
+            EXPECT_EQ(crcUpdate(0, piece.data(), piece.size()), reference::crc16(piece)) << start << "+" << length;
+            const Bytes withPrefix(data.begin(), data.begin() + start + length);
+            EXPECT_EQ(crcUpdate(crcUpdate(0, data.data(), start), data.data() + start, length), reference::crc16(withPrefix))
+                << start << "+" << length;
+        }
+    }
+    const Bytes ones(4096, 0xFF), zeros(4096, 0x00);
+    EXPECT_EQ(crcUpdate(0, ones.data(), ones.size()), reference::crc16(ones));
+    Bytes afterCrc = zeros;  // a CRC so far acts as if added to the message's first two bytes
+    afterCrc[0] = 0x34;
+    afterCrc[1] = 0x12;
+    EXPECT_EQ(crcUpdate(0x1234, zeros.data(), zeros.size()), reference::crc16(afterCrc));
+}
+
+// x^n modulo the polynomial is the CRC of a message whose only 1 is its first bit, n - 16
+// places from its end: here bit 7 of the first of (n - 8) / 8 bytes, n = 8 k.
+TEST(Crc, PowerRemaindersAreTheCrcsOfASingleBit) {
+    for (int n : {16, 24, 64, 128, 192, 256, 1024}) {
+        Bytes message(static_cast<std::size_t>(n - 8) / 8, 0);
+        message[0] = 0x80;
+        EXPECT_EQ(crcPowerRemainder(n), reference::crc16(message)) << n;
+    }
+}
+
 class CrcBlock : public enginetest::EngineTest {};
 
 TEST_F(CrcBlock, TicksOnceAndAddsTheBytes) {

@@ -145,6 +145,22 @@ TEST_F(OutputPath, MemberOf8192BytesTicksAtByte4097AndAtTheEnd) {
     }
 }
 
+// Written in batches of several blocks, the output still ticks once per 4096 bytes, when the
+// byte after a block arrives, and comes out whole.
+TEST_F(OutputPath, BatchesKeepTheTicksOfEveryBlock) {
+    const Bytes data = enginetest::randomBytes(3 * outputWriteSize + 5000, 4);
+    ProgressMeter = {0, neverMark, 0};
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        ASSERT_EQ(ProgressMeter.blocksDone, i == 0 ? 0 : (i - 1) / 4096) << "before byte " << i;
+        writeOutputByte(mainCoder, data[i]);
+    }
+    finishOutput(mainCoder);
+    EXPECT_EQ(ProgressMeter.blocksDone, (data.size() + 4095) / 4096);
+    EXPECT_EQ(EngineIo.crc, reference::crc16(data));
+    ASSERT_TRUE(out.flush());
+    EXPECT_EQ(testsupport::readHostBytes(enginetest::scratchPath("output")), data);
+}
+
 TEST_F(OutputPath, EmptyMemberNeitherTicksNorWrites) {
     ProgressMeter = {0, 0, 0};
     finishOutput(mainCoder);
@@ -175,10 +191,13 @@ TEST_F(OutputPath, FailedWriteIsFatalError14WithTheWritingName) {
     full.attach(::open("/dev/full", O_WRONLY));
     EngineIo.output = &full;
     FileState.writingName = "TARGET.DAT";
-    auto writeTwoBlocks = [] {
-        for (int i = 0; i < 8193; ++i) writeOutputByte(mainCoder, 0x55);
+    // The blocks go out when a batch of them is full, and the rest when the member ends.
+    auto writeBlocks = [](std::size_t count, bool finish) {
+        for (std::size_t i = 0; i < count; ++i) writeOutputByte(mainCoder, 0x55);
+        if (finish) finishOutput(mainCoder);
     };
-    EXPECT_EXIT(writeTwoBlocks(), ::testing::ExitedWithCode(2), "TARGET.DAT");
+    EXPECT_EXIT(writeBlocks(outputWriteSize + 1, false), ::testing::ExitedWithCode(2), "TARGET.DAT");
+    EXPECT_EXIT(writeBlocks(8193, true), ::testing::ExitedWithCode(2), "TARGET.DAT");
 }
 
 // On a terminal each byte goes out at once, the CRC taken per byte, with no block and no tick.

@@ -109,6 +109,24 @@ TEST_F(Freeze, CountsTheBytesReallyRead) {
     EXPECT_TRUE(freezeBytes({}, 1234).packed.empty());
 }
 
+// The input limit (the length a file had when it was opened) is read up to and no further:
+// the member is the one of the first bytes, however many follow, with their blocks only.
+TEST_F(Freeze, ReadsNoFurtherThanTheInputLimit) {
+    const Bytes input = enginetest::textLike(3 * 4096 + 500, 5);
+    for (const uint32_t limit : {0u, 1u, 60u, 4095u, 4096u, 4097u, 3u * 4096, 3u * 4096 + 499, 3u * 4096 + 500, UINT32_MAX}) {
+        const Bytes first(input.begin(), input.begin() + std::min<std::size_t>(limit, input.size()));
+        reference::CoderState state = enginetest::engineCoderState();
+        const reference::Frozen expected = reference::freeze(state, first);
+        const uint32_t blocksBefore = ProgressMeter.blocksDone;
+        EngineIo.inputLimit = limit;
+        const enginetest::FreezeResult frozen = freezeBytes(input);
+        EXPECT_EQ(frozen.frozenSize, first.size()) << limit;
+        EXPECT_EQ(frozen.packed, expected.packed) << limit;
+        EXPECT_EQ(frozen.crc, expected.crc) << limit;
+        EXPECT_EQ(ProgressMeter.blocksDone - blocksBefore, (first.size() + 4095) / 4096) << limit;
+    }
+}
+
 TEST_F(Freeze, RoundTripsOverManyShapes) {
     const Bytes text4k = enginetest::textLike(4036, 8);
     struct Case {

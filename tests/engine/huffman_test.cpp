@@ -12,6 +12,7 @@
 #include "engine/engine_io.h"
 #include "engine/huffman.h"
 #include "engine/packed_output.h"
+#include "engine/prefix_table.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/support/host_files.h"
 
@@ -119,6 +120,37 @@ TEST_F(Huffman, UpdatesAndRebuildsAsThePlainModel) {
         }
     }
     EXPECT_TRUE(sameModel(mainCoder.AdaptiveHuffman, plain));
+    EXPECT_GE(rebuilds, 5);
+}
+
+// The melt decoder's table of the codes' first 8 bits, repaired at each exchange less than 8
+// levels down and built anew with the tree, is at every step what walks of the tree give;
+// one that missed its repairs is found out.
+TEST_F(Huffman, PrefixTableFollowsEveryUpdateAndRebuild) {
+    std::mt19937 rng(17);
+    AdaptiveHuffmanRecord& h = mainCoder.AdaptiveHuffman;
+    PrefixTableRecord& table = mainCoder.prefixTable;
+    resetHuffman(mainCoder);
+    buildPrefixTable(table, h);
+    ASSERT_TRUE(prefixTableIsSound(table, h));
+    PrefixTableRecord unrepaired = table;
+    int rebuilds = 0;
+    bool unrepairedFoundOut = false;
+    for (int i = 0; i < 300000; ++i) {
+        // Shifting favourites: the top of the tree keeps changing.
+        const int sym = rng() % 3 ? static_cast<int>((i / 20000 * 37 + rng() % 12) % SymbolCount)
+                                  : static_cast<int>(rng() % SymbolCount);
+        if (h.freq[RootNode] >= MaxFreq) ++rebuilds;
+        updateModel(h, sym, PrefixTableWatch(table));
+        if (i < 2000) {
+            unrepairedFoundOut = unrepairedFoundOut || !prefixTableIsSound(unrepaired, h);
+            ASSERT_TRUE(prefixTableIsSound(table, h)) << "after update " << i;
+        } else if (i % 101 == 0) {
+            ASSERT_TRUE(prefixTableIsSound(table, h)) << "after update " << i;
+        }
+    }
+    EXPECT_TRUE(prefixTableIsSound(table, h));
+    EXPECT_TRUE(unrepairedFoundOut);
     EXPECT_GE(rebuilds, 5);
 }
 

@@ -1,0 +1,70 @@
+// The melt decoder's prefix table: for each value of the next 8 bits, the tree node a walk from
+// the root reaches with them, so most symbols decode with one look-up instead of a walk of one
+// step per bit. The encoder needs none.
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+
+#include "engine/huffman.h"
+
+// The walks of the table read the child links of the nodes less than 8 levels down; an
+// exchange of two nodes changes the links at those two positions only, and leaves where the
+// two positions stand in the tree as it was (neither lies above the other). So after an
+// exchange only the entries below an exchanged position that is less than 8 levels down need
+// a new walk. inTable marks every such position, and may still mark some that have sunk
+// deeper since, which the repair finds out.
+struct PrefixTableRecord {
+    // The position reached by the entry's bits (bits 0..9), and how many of the 8 bits it
+    // took (bits 10..13): fewer than 8 when a leaf comes first.
+    uint16_t entry[256];
+    uint8_t inTable[NodeCount];
+};
+
+inline constexpr int prefixBits = 8;
+inline constexpr unsigned prefixPositionMask = 0x3FF;
+inline constexpr int prefixLengthShift = 10;
+
+// The whole table from the tree as it stands (at the reset and after a rebuild).
+void buildPrefixTable(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h);
+// The entries below a position that an exchange changed, when it lies less than 8 levels down.
+void repairPrefixTable(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigned position);
+// True when every entry is what a walk of the tree gives (checked in the tests).
+bool prefixTableIsSound(const PrefixTableRecord& table, const AdaptiveHuffmanRecord& h);
+
+// Keeps the table with the tree through updateModel.
+class PrefixTableWatch {
+public:
+    explicit PrefixTableWatch(PrefixTableRecord& table) : table_(&table) {}
+    void exchanged(const AdaptiveHuffmanRecord& h, unsigned p, unsigned l) const {
+        if (table_->inTable[p]) repairPrefixTable(*table_, h, p);
+        if (table_->inTable[l]) repairPrefixTable(*table_, h, l);
+    }
+    void rebuilt(const AdaptiveHuffmanRecord& h) const { buildPrefixTable(*table_, h); }
+
+private:
+    PrefixTableRecord* table_;
+};
+
+// decodeSymbol through the table, from a reader with peek, skip and takeBit (WideBitReader)
+// holding at least the longest code; then the update, which keeps the table.
+template <class Reader>
+inline int decodeSymbolByTable(AdaptiveHuffmanRecord& h, PrefixTableRecord& table, Reader& bits) {
+    const uint16_t* const child = h.childNode;
+    const unsigned e = table.entry[bits.peek(prefixBits)];
+    unsigned p = e & prefixPositionMask;
+    unsigned c = child[p];
+    if (c >= NodeCount) {
+        bits.skip(static_cast<int>(e >> prefixLengthShift));
+    } else {
+        // A code longer than 8 bits: on from the position the 8 bits reached.
+        bits.skip(prefixBits);
+        do {
+            p = c + bits.takeBit();
+            c = child[p];
+        } while (c < NodeCount);
+    }
+    const int sym = static_cast<int>(c) - NodeCount;
+    updateModelAt(h, p, sym, PrefixTableWatch(table));
+    return sym;
+}
