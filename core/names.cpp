@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "core/messages.h"
 #include "platform/codepage.h"
@@ -137,7 +138,16 @@ void reportUnmatched() {
     }
 }
 
-uint16_t getAttributes(std::string_view path) { return platform::getAttributes(path); }
+uint16_t getAttributes(std::string_view path) {
+    uint16_t attributes = platform::attrMissing;
+    const platform::Status status = platform::getAttributes(path, attributes);
+    if (status != platform::Status::ok && status != platform::Status::notFound) failedLookUp(status, path);
+    return attributes;
+}
+
+void failedLookUp(platform::Status status, std::string_view name) {
+    fatalError(status == platform::Status::accessDenied ? errReadOnly : errCannotRead, name);
+}
 
 char getSwitchCharacter() { return platform::switchCharacter(); }
 
@@ -154,15 +164,24 @@ constexpr TextId skipNotices[] = {
     textSkippedFileTooLarge,
 };
 
+// One notice of a host file: the text and the whole host path, once per text and path (a file
+// is met again through every pattern that matches it); the run ends with exit code 1.
+void noticeOnce(TextId text, std::string_view hostPath) {
+    static std::set<std::pair<TextId, std::string>> reported;
+    if (!reported.emplace(text, std::string(hostPath)).second) return;
+    const std::string notice = std::string(textOf(text)) + " : '";
+    platform::writeErrorHostText(platform::toHostText(notice) + std::string(hostPath) + "'\n");
+    CommandLine.exitStatus = 1;
+}
+
 }  // namespace
 
 void reportSkipped(SkipReason reason, std::string_view hostPath) {
-    // A file is met again through every pattern that matches it: it is reported once.
-    static std::set<std::string, std::less<>> reported;
-    if (!reported.emplace(hostPath).second) return;
-    const std::string notice = std::string(textOf(skipNotices[static_cast<int>(reason)])) + " : '";
-    platform::writeErrorHostText(platform::toHostText(notice) + std::string(hostPath) + "'\n");
-    CommandLine.exitStatus = 1;
+    noticeOnce(skipNotices[static_cast<int>(reason)], hostPath);
+}
+
+void reportChanged(ChangeNotice notice, std::string_view hostPath) {
+    noticeOnce(notice == ChangeNotice::whileRead ? textChangedWhileRead : textKeptChanged, hostPath);
 }
 
 namespace {
@@ -224,7 +243,15 @@ bool DirectorySearch::findFirst(std::string_view path, uint16_t attributeMask) {
     char pattern[12];
     splitPattern(directory, pattern);
     platform::DirListing listing;
-    if (platform::listDirectory(directory, listing) != platform::Status::ok) return false;
+    const platform::Status listed = platform::listDirectory(directory, listing);
+    if (listed == platform::Status::notFound) return false;
+    if (listed != platform::Status::ok) {
+        // Named by the entry that could not be looked at, else by the directory.
+        const std::string name = !listing.failedName.empty() ? directory + listing.failedName
+                                 : directory.empty()         ? std::string(".")
+                                                             : directory;
+        failedLookUp(listed, name);
+    }
     reportLeftOut(directory, listing.leftOut, pattern, attributeMask);
     for (platform::DirEntry& found : listing.entries) {
         if (!attributesWanted(found.attributes, attributeMask)) continue;
@@ -249,7 +276,9 @@ bool DirectorySearch::findNext() {
 
 std::optional<FoundEntry> lookUpEntry(std::string_view path) {
     platform::DirEntry found;
-    if (platform::findEntry(path, found) != platform::Status::ok) return std::nullopt;
+    const platform::Status status = platform::findEntry(path, found);
+    if (status == platform::Status::notFound) return std::nullopt;
+    if (status != platform::Status::ok) failedLookUp(status, path);
     std::string name = found.name;
     upcaseName(name);
     return FoundEntry{std::move(name), found.attributes, found.stamp, found.size, found.device, found.inode};

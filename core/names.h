@@ -32,7 +32,12 @@ std::size_t namePartStart(std::string_view path);
 bool matchPattern(const char* pattern, const char* name);
 void reportUnmatched();
 
+// The attribute word, attrMissing when there is no such file or directory. A name that cannot
+// be looked at for another reason is not a missing one: failedLookUp.
 uint16_t getAttributes(std::string_view path);
+// A look at a name (its attributes, its directory's listing) that failed for a reason other
+// than its absence: FatalError 25 when access is denied, else 13, naming it.
+[[noreturn]] void failedLookUp(platform::Status status, std::string_view name);
 char getSwitchCharacter();
 int driveOfPath(std::string_view path);
 
@@ -41,6 +46,12 @@ enum class SkipReason { noCp866Form, separatorInName, caseClash, nameTooLong, fi
 // One notice on the error stream naming the whole host path (host charset) and the reason,
 // once per path and run; the run goes on and ends with exit code 1.
 void reportSkipped(SkipReason reason, std::string_view hostPath);
+// A file whose length or time changed while the command ran: while it was read (the member
+// holds it as it was read, at most its length at the open), or, for m, before it was to be
+// deleted (so it is not). One notice of each on the error stream naming the whole host path;
+// the run ends with exit code 1.
+enum class ChangeNotice { whileRead, notDeleted };
+void reportChanged(ChangeNotice notice, std::string_view hostPath);
 
 // One entry found by the DOS directory search.
 struct FoundEntry {
@@ -57,7 +68,8 @@ struct FoundEntry {
 // names that DOS cannot reach but that the search would have returned are reported skipped.
 class DirectorySearch {
 public:
-    // False when nothing matches.
+    // False when nothing matches, also when there is no such directory; a directory that
+    // cannot be read is failedLookUp, named by its path (or "." for the current one).
     bool findFirst(std::string_view path, uint16_t attributeMask);
     bool findNext();
     const FoundEntry& entry() const { return entries_[current_]; }
@@ -70,4 +82,5 @@ private:
 // The entry of exactly this path, as a search for any entry (mask 0x1F) finds it: the first
 // spelling of its name in byte order that is a regular file or directory. It does not list the
 // directory again, and reports no left-out names: it looks at one name, it collects nothing.
+// None when there is no such entry; a name that cannot be looked at is failedLookUp.
 std::optional<FoundEntry> lookUpEntry(std::string_view path);

@@ -112,6 +112,9 @@ constexpr TextRow table[] = {
     {textSkippedNameTooLong, host, "Пропущено, имя в архиве длиннее 76 байт"_cp866,
      "Skipped, the name in the archive would be longer than 76 bytes"},
     {textSkippedFileTooLarge, host, "Пропущено, файл от 4 Гбайт"_cp866, "Skipped, the file is 4 GiB or larger"},
+    {textChangedWhileRead, host, "Изменился при чтении, в архив взята длина при открытии"_cp866,
+     "Changed while it was read, the member holds its length at the open"},
+    {textKeptChanged, host, "Не удален, изменился за время работы"_cp866, "Not deleted, it changed during the run"},
 
     {textCreatingArchive, original, "Создание архива "_cp866, "Creating archive"},
     {textRewritingArchive, original, "Перепись архива "_cp866, "Rewriting archive"},

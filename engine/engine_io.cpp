@@ -85,13 +85,10 @@ void writeOutputByteSlow(CoderContext& coder, uint8_t b) {
         coder.EngineIo.crc = crcUpdate(coder.EngineIo.crc, &b, 1);
         return;
     }
-    if (out.count == out.limit) {  // a block is full: b begins the next
-        crcBlock(coder, out.bytes + out.count - blockSize, blockSize);
-        if (out.count == outputWriteSize) {
-            if (!CommandLine.testOnly) writeToOutput(coder, out.bytes, outputWriteSize);
-            out.count = 0;
-        }
-        out.limit = out.count + blockSize;
+    if (out.count == blockSize) {
+        crcBlock(coder, out.bytes, blockSize);
+        if (!CommandLine.testOnly) writeToOutput(coder, out.bytes, blockSize);
+        out.count = 0;
     }
     out.bytes[out.count++] = b;
 }
@@ -99,8 +96,7 @@ void writeOutputByteSlow(CoderContext& coder, uint8_t b) {
 void finishOutput(CoderContext& coder) {
     OutputBlockRecord& out = coder.outputBlock;
     if (!out.console && out.count > 0) {
-        const uint32_t blockStart = out.limit - blockSize;
-        crcBlock(coder, out.bytes + blockStart, out.count - blockStart);
+        crcBlock(coder, out.bytes, out.count);
         // The stream takes the rest; the caller flushes it when the member is done.
         if (!CommandLine.testOnly) writeToOutput(coder, out.bytes, out.count);
     }

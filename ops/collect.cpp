@@ -175,8 +175,11 @@ void collectFiles() {
             uint64_t device = 0, inode = 0;
             std::string start = path;
             cutToDirectoryFrom(start, storedStart);
-            if (platform::directoryIdentity(start, device, inode) == platform::Status::ok)
+            const platform::Status known = platform::directoryIdentity(start, device, inode);
+            if (known == platform::Status::ok)
                 openDirectories.push_back({device, inode});
+            else if (known != platform::Status::notFound)
+                failedLookUp(known, start.empty() ? "." : start);
         }
         if (SwitchFlags.flagR == 1) {
             count = searchTree(path, storedStart, entry.pattern);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/helper_files.h"
+
 // One file to be added. Three names come from one text: the full path (to open it), the
 // stored name (from storedOffset: the member name) and the bare name (from nameOffset).
 struct CollectedFile {
@@ -15,6 +17,7 @@ struct CollectedFile {
     std::size_t nameOffset = 0;
     std::size_t storedOffset = 0;
     bool leftOut = false;  // set by the update when the header cannot hold the file
+    platform::FileFacts opened;  // the file as the update opened it
 
     std::string_view fullPath() const { return path; }
     std::string_view storedName() const { return std::string_view(path).substr(storedOffset); }

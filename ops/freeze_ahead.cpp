@@ -130,6 +130,7 @@ void FrozenFile::run(unsigned worker) {
     io.input = &input;
     io.output = &packed.open(facts.size, owner->scratchDirectory());
     io.remaining = facts.size;
+    io.inputLimit = static_cast<uint32_t>(facts.size);  // the length the source saw, as the main thread's freeze
     freezeMember(coder);
     packed.close();
     crc = io.crc;

@@ -15,11 +15,13 @@
 #include "ops/progress.h"
 #include "ops/rewrite.h"
 #include "platform/file.h"
+#include "platform/helper_files.h"
 #include "platform/path.h"
 
 namespace {
 
-platform::Stream memberFile;  // the file being added
+platform::Stream memberFile;     // the file being added
+platform::FileFacts memberFacts;  // and what it was when it was opened
 
 // Member sizes are 32-bit: a file of 4 GiB or more cannot be a member.
 constexpr int64_t memberSizeLimit = int64_t{1} << 32;
@@ -29,13 +31,41 @@ constexpr int64_t memberSizeLimit = int64_t{1} << 32;
 bool storable(std::string_view path, std::string_view storedName) {
     SkipReason reason = SkipReason::nameTooLong;
     if (storedName.size() <= maxStoredNameLength) {
-        const int64_t size = memberFile.size();
-        if (size < 0) fatalError(errCannotRead, path);
-        if (size < memberSizeLimit) return true;
+        if (memberFacts.size < memberSizeLimit) return true;
         reason = SkipReason::fileTooLarge;
     }
     reportSkipped(reason, platform::hostPath(path));
     return false;
+}
+
+// Takes down what the file just opened as memberFile is: the member holds at most its length
+// now, and what differs later is a change made while the command ran.
+void noteOpened(std::string_view path) {
+    if (platform::fileFacts(memberFile.handle(), memberFacts) != platform::Status::ok) fatalError(errCannotRead, path);
+}
+
+// A file that changed while it was read (its length or time differ from the open's, or it
+// ended before its length then) went in as it was read: the user is told.
+void reportIfChanged(std::string_view path) {
+    platform::FileFacts now;
+    if (platform::fileFacts(memberFile.handle(), now) != platform::Status::ok) fatalError(errCannotRead, path);
+    if (!(now == memberFacts) || static_cast<int64_t>(EngineIo.frozenSize) != memberFacts.size)
+        reportChanged(ChangeNotice::whileRead, platform::hostPath(path));
+}
+
+// What became of a collected file since the update opened it: command m deletes it only as
+// the update saw it, not changed since nor another file now under its name.
+enum class SinceOpened { unchanged, changed, gone };
+
+SinceOpened sinceOpened(const CollectedFile& file) {
+    const std::string path(file.fullPath());
+    platform::Stream stream;
+    const platform::Status opened = platform::Stream::open(path, platform::OpenMode::read, stream);
+    if (opened == platform::Status::notFound) return SinceOpened::gone;
+    if (opened != platform::Status::ok) failedLookUp(opened, path);
+    platform::FileFacts now;
+    if (platform::fileFacts(stream.handle(), now) != platform::Status::ok) fatalError(errCannotRead, path);
+    return now == file.opened ? SinceOpened::unchanged : SinceOpened::changed;
 }
 
 // The old archive keeps its name during the update (the backup is a second link to it): a
@@ -77,6 +107,8 @@ bool openCollected(CollectedFile& file) {
     FileState.readingName = path;
     openOrDie(path, platform::OpenMode::read, errCannotRead, memberFile);
     trackMemberStream(&memberFile);
+    noteOpened(path);
+    file.opened = memberFacts;
     if (!storable(path, file.storedName())) {
         memberFile.close();
         file.leftOut = true;
@@ -100,6 +132,7 @@ void freezeFile(std::string_view path) {
         EngineIo.input = FileState.memberStream;
         EngineIo.output = FileState.tempArchiveStream;
         EngineIo.crc = 0;
+        EngineIo.inputLimit = static_cast<uint32_t>(memberFacts.size);
         freezeMember();
     }
     finishHeader(newHeader);
@@ -108,6 +141,7 @@ void freezeFile(std::string_view path) {
     closeProgress();
     const uint32_t ratio = compressionRatio(newHeader.packedSize(), newHeader.originalSize());
     printOutput(textf(textOf(textFrozen), ratio / 10));
+    reportIfChanged(path);
 }
 
 uint32_t mergeMembers() {
@@ -202,6 +236,7 @@ void freshenArchive() {
         if (matchMember(memberName) && !isTemporaryOfUpdate(memberName) && openMemberFile(path)) {
             opened = true;
             trackMemberStream(&memberFile);
+            noteOpened(path);
             const uint16_t attributes = getAttributes(path);
             initHeader(memberName, attributes, newHeader);
             replace = (SwitchFlags.flagC || memberTime(oldHeader) < memberTime(newHeader)) && !isOldArchive(memberFile);
@@ -220,6 +255,12 @@ void freshenArchive() {
 }
 
 void deleteMovedFiles() {
-    for (const CollectedFile& file : Collection.files)
-        if (!file.leftOut) platform::deleteFile(file.fullPath());
+    for (const CollectedFile& file : Collection.files) {
+        if (file.leftOut) continue;
+        const SinceOpened since = sinceOpened(file);
+        if (since == SinceOpened::unchanged)
+            platform::deleteFile(file.fullPath());
+        else if (since == SinceOpened::changed)
+            reportChanged(ChangeNotice::notDeleted, platform::hostPath(file.fullPath()));
+    }
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <unordered_set>
 
@@ -29,12 +30,12 @@ bool holdsSeparator(std::string_view name) {
 }
 
 // The entry of a host name in a host directory ("" or ending in "/") as DOS sees it, all but
-// its name; false for what DOS does not know: FIFOs, devices, sockets, a dangling link.
-bool describeEntry(const std::string& hostDirectory, const std::string& hostName, DirEntry& entry) {
+// its name; notFound for what DOS does not know: FIFOs, devices, sockets, a dangling link.
+Status describeEntry(const std::string& hostDirectory, const std::string& hostName, DirEntry& entry) {
     struct stat info {};
-    if (::stat((hostDirectory + hostName).c_str(), &info) != 0) return false;
+    if (::stat((hostDirectory + hostName).c_str(), &info) != 0) return lookupStatus(errno);
     const bool isDirectory = S_ISDIR(info.st_mode);
-    if (!isDirectory && !S_ISREG(info.st_mode)) return false;
+    if (!isDirectory && !S_ISREG(info.st_mode)) return Status::notFound;
     if (isDirectory) {
         entry.attributes = attrDirectory;
     } else {
@@ -48,29 +49,59 @@ bool describeEntry(const std::string& hostDirectory, const std::string& hostName
     entry.size = static_cast<uint64_t>(info.st_size);
     entry.device = info.st_dev;
     entry.inode = info.st_ino;
-    return true;
+    return Status::ok;
+}
+
+// The names of a host directory ("" or ending in "/") in byte order.
+Status readNames(const std::string& hostDirectory, std::vector<std::string>& hostNames) {
+    DIR* dir = ::opendir(hostDirectory.empty() ? "." : hostDirectory.c_str());
+    if (!dir) return lookupStatus(errno);
+    // readdir tells its end from a failure only by errno.
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        hostNames.emplace_back(entry->d_name);
+        errno = 0;
+    }
+    const bool failed = errno != 0;
+    ::closedir(dir);
+    if (failed) return Status::failed;
+    std::sort(hostNames.begin(), hostNames.end());
+    return Status::ok;
 }
 
 }  // namespace
+
+Status lookupStatus(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP: return Status::notFound;
+        case EACCES:
+        case EPERM: return Status::accessDenied;
+        default: return Status::failed;
+    }
+}
 
 Status listDirectory(std::string_view dosDirectory, DirListing& listing) {
     listing = {};
     if (enterCall() != Fault::none) return Status::failed;
     std::string host = hostPath(dosDirectory);
-    if (host.empty()) host = ".";
-    if (host.back() != '/') host += '/';
-    DIR* dir = ::opendir(host.c_str());
-    if (!dir) return Status::notFound;
+    if (!host.empty() && host.back() != '/') host += '/';
     std::vector<std::string> hostNames;
-    while (const dirent* entry = ::readdir(dir)) hostNames.emplace_back(entry->d_name);
-    ::closedir(dir);
-    std::sort(hostNames.begin(), hostNames.end());
+    if (const Status read = readNames(host, hostNames); read != Status::ok) return read;
 
     std::unordered_set<std::string> seenDosNames;
     for (const std::string& hostName : hostNames) {
         DirEntry entry;
-        if (!describeEntry(host, hostName, entry)) continue;
+        const Status described = describeEntry(host, hostName, entry);
+        if (described == Status::notFound) continue;
         const auto dosName = fromHostText(hostName);
+        if (described != Status::ok) {
+            listing = {};
+            listing.failedName = dosName.value_or("");
+            return described;
+        }
         std::optional<LeftOutReason> leftOut;
         if (!dosName)
             leftOut = LeftOutReason::noCp866Form;
@@ -97,23 +128,49 @@ Status findEntry(std::string_view dosPath, DirEntry& entry) {
     const std::string host = hostPath(dosPath.substr(0, nameStart));
     // The spellings of the name in byte order: the listing keeps the first that DOS knows and
     // leaves the later ones out as the same DOS name.
-    for (const std::string& hostName : hostNamesOf(host, upperDosName(name))) {
-        if (!describeEntry(host, hostName, entry)) continue;
-        entry.name = *fromHostText(hostName);
-        return Status::ok;
+    std::vector<std::string> hostNames;
+    if (const Status found = findHostNames(host, upperDosName(name), hostNames); found != Status::ok) return found;
+    for (const std::string& hostName : hostNames) {
+        const Status described = describeEntry(host, hostName, entry);
+        if (described == Status::notFound) continue;
+        if (described == Status::ok) entry.name = *fromHostText(hostName);
+        return described;
     }
     return Status::notFound;
 }
 
 Status directoryIdentity(std::string_view dosDirectory, uint64_t& device, uint64_t& inode) {
     if (enterCall() != Fault::none) return Status::failed;
-    std::string host = hostPath(dosDirectory);
-    if (host.empty()) host = ".";
+    const std::string host = hostPath(dosDirectory);
     struct stat info {};
-    if (::stat(host.c_str(), &info) != 0) return Status::notFound;
+    if (::stat(host.empty() ? "." : host.c_str(), &info) != 0) return lookupStatus(errno);
     device = info.st_dev;
     inode = info.st_ino;
     return Status::ok;
+}
+
+Status getAttributes(std::string_view dosPath, uint16_t& attributes) {
+    attributes = attrMissing;
+    if (enterCall() != Fault::none) return Status::failed;
+    const std::string host = hostPath(dosPath);
+    struct stat info {};
+    if (::stat(host.c_str(), &info) != 0) return lookupStatus(errno);
+    if (S_ISDIR(info.st_mode)) {
+        attributes = attrDirectory;
+        return Status::ok;
+    }
+    if (!S_ISREG(info.st_mode)) return Status::notFound;  // DOS knows no FIFOs, devices or sockets
+    attributes = attrArchive;
+    if ((info.st_mode & S_IWUSR) == 0) attributes |= attrReadOnly;
+    const std::size_t slash = host.find_last_of('/');
+    if (host[slash == std::string::npos ? 0 : slash + 1] == '.') attributes |= attrHidden;
+    return Status::ok;
+}
+
+uint16_t getAttributes(std::string_view dosPath) {
+    uint16_t attributes = attrMissing;
+    getAttributes(dosPath, attributes);
+    return attributes;
 }
 
 }  // namespace platform

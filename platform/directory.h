@@ -32,14 +32,24 @@ struct DirListing {
     // Host names left out: no CP866 form, a "\" or ":" in the name (DOS would read a path), or
     // the same DOS name as an earlier entry.
     std::vector<LeftOutName> leftOut;
+    // When the listing failed at one entry that could not be looked at: its DOS name (empty
+    // when it has none, or when the directory itself could not be read).
+    std::string failedName;
 };
 
-// Lists the directory named by a DOS-form path ("" is the current directory).
+// The status of a failed look at a name, by its errno: notFound where there is no such name
+// (nor can be: a name too long, a loop of links), accessDenied, or failed for anything else,
+// an I/O error above all, which must never pass for a missing name.
+Status lookupStatus(int error);
+
+// Lists the directory named by a DOS-form path ("" is the current directory): notFound when
+// there is no such directory; another failure when it, or one of its entries, cannot be read.
 Status listDirectory(std::string_view dosDirectory, DirListing& listing);
 // The entry that listDirectory would give for the last component of a DOS-form path, found
-// without listing the directory again (see lookup_cache.h): notFound when there is none.
+// without listing the directory again (see lookup_cache.h): notFound when there is none,
+// another failure when its directory or the entry cannot be read.
 Status findEntry(std::string_view dosPath, DirEntry& entry);
-// Device and inode of a directory, for loop checks.
+// Device and inode of a directory, for loop checks: notFound when there is none.
 Status directoryIdentity(std::string_view dosDirectory, uint64_t& device, uint64_t& inode);
 
 }  // namespace platform

@@ -315,20 +315,6 @@ Status makeDirectory(std::string_view dosPath) {
     return Status::ok;
 }
 
-uint16_t getAttributes(std::string_view dosPath) {
-    enterCall();
-    const std::string host = hostPath(dosPath);
-    struct stat info {};
-    if (::stat(host.c_str(), &info) != 0) return attrMissing;
-    if (S_ISDIR(info.st_mode)) return attrDirectory;
-    if (!S_ISREG(info.st_mode)) return attrMissing;  // DOS knows no FIFOs, devices or sockets
-    uint16_t attributes = attrArchive;
-    if ((info.st_mode & S_IWUSR) == 0) attributes |= attrReadOnly;
-    const std::size_t slash = host.find_last_of('/');
-    if (host[slash == std::string::npos ? 0 : slash + 1] == '.') attributes |= attrHidden;
-    return attributes;
-}
-
 Status freeSpace(std::string_view dosPath, DriveSpace& space) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
     std::string host = hostPath(dosPath);

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "platform/codepage.h"
+#include "platform/directory.h"
 #include "platform/path.h"
 
 namespace platform {
@@ -47,34 +49,44 @@ void forgetAll() {
 
 const char* openable(const std::string& hostDirectory) { return hostDirectory.empty() ? "." : hostDirectory.c_str(); }
 
-// The directory a host directory path leads to; null when there is none.
-const DirectoryId* idOf(const std::string& hostDirectory) {
+// The directory a host directory path leads to; null when there is none, or when it cannot
+// be looked at (status tells which).
+const DirectoryId* idOf(const std::string& hostDirectory, Status& status) {
+    status = Status::ok;
     if (const auto known = directoryIds.find(hostDirectory); known != directoryIds.end()) return &known->second;
     struct stat info {};
-    if (::stat(openable(hostDirectory), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
+    if (::stat(openable(hostDirectory), &info) != 0) status = lookupStatus(errno);
+    else if (!S_ISDIR(info.st_mode)) status = Status::notFound;
+    if (status != Status::ok) return nullptr;
     return &directoryIds.emplace(hostDirectory, DirectoryId{info.st_dev, info.st_ino}).first->second;
 }
 
-bool readListing(const std::string& hostDirectory, Listing& listing) {
+Status readListing(const std::string& hostDirectory, Listing& listing) {
     DIR* dir = ::opendir(openable(hostDirectory));
-    if (!dir) return false;
+    if (!dir) return lookupStatus(errno);
     listing.clear();
+    // readdir tells its end from a failure only by errno.
+    errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string hostName = entry->d_name;
         if (const auto dosName = fromHostText(hostName)) listing[upperDosName(*dosName)].push_back(hostName);
+        errno = 0;
     }
+    const bool failed = errno != 0;
     ::closedir(dir);
+    if (failed) return Status::failed;
     for (auto& [upper, names] : listing) std::sort(names.begin(), names.end());
-    return true;
+    return Status::ok;
 }
 
-// The kept listing of a host directory, read now when there is none yet.
-const Listing* listingOf(const std::string& hostDirectory) {
+// The kept listing of a host directory, read now when there is none yet; null when it cannot
+// be had (status tells why).
+const Listing* listingOf(const std::string& hostDirectory, Status& status) {
     if (!keeping) forgetAll();
-    const DirectoryId* id = idOf(hostDirectory);
+    const DirectoryId* id = idOf(hostDirectory, status);
     if (!id) return nullptr;
     const auto [at, isNew] = listings.try_emplace(*id);
-    if (isNew && !readListing(hostDirectory, at->second)) {
+    if (isNew && (status = readListing(hostDirectory, at->second)) != Status::ok) {
         listings.erase(at);
         return nullptr;
     }
@@ -109,7 +121,8 @@ void noteChange(std::string_view hostPath, bool added) {
         componentsUsed.clear();
     }
     if (listings.empty()) return;
-    const DirectoryId* id = idOf(path.directory);
+    Status ignored;
+    const DirectoryId* id = idOf(path.directory, ignored);
     const auto listing = id ? listings.find(*id) : listings.end();
     if (listing == listings.end()) return;
     std::vector<std::string>& names = listing->second[upper];
@@ -135,11 +148,19 @@ bool listingKept(const std::string& hostDirectory) {
     return id != directoryIds.end() && listings.count(id->second) != 0;
 }
 
+Status findHostNames(const std::string& hostDirectory, std::string_view upperName, std::vector<std::string>& names) {
+    names.clear();
+    Status status;
+    const Listing* listing = listingOf(hostDirectory, status);
+    if (!listing) return status;
+    if (const auto found = listing->find(std::string(upperName)); found != listing->end()) names = found->second;
+    return Status::ok;
+}
+
 std::vector<std::string> hostNamesOf(const std::string& hostDirectory, std::string_view upperName) {
-    const Listing* listing = listingOf(hostDirectory);
-    if (!listing) return {};
-    const auto names = listing->find(std::string(upperName));
-    return names == listing->end() ? std::vector<std::string>{} : names->second;
+    std::vector<std::string> names;
+    findHostNames(hostDirectory, upperName, names);
+    return names;
 }
 
 const std::string* knownHostDirectory(std::string_view dosDirectory) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file.h"
+
 namespace platform {
 
 // On, what is learnt is kept until it is switched off (the program keeps it for its run). Off,
@@ -21,8 +23,12 @@ bool keepingLookups();
 // True when the names of a host directory ("" for the current one, else ending in "/") are
 // kept already, so that hostNamesOf costs no call to the host.
 bool listingKept(const std::string& hostDirectory);
-// The names in a host directory whose CP866 form, upper-cased, is upperName, in byte order;
-// none when the directory cannot be read. The directory is listed once and kept.
+// The names in a host directory whose CP866 form, upper-cased, is upperName, in byte order.
+// The directory is listed once and kept. notFound when there is no such directory, another
+// failure when it cannot be read.
+Status findHostNames(const std::string& hostDirectory, std::string_view upperName, std::vector<std::string>& names);
+// The same with none where the directory cannot be read, for resolving a path: the call that
+// then uses the path meets the failure itself.
 std::vector<std::string> hostNamesOf(const std::string& hostDirectory, std::string_view upperName);
 
 // The host spelling of a DOS directory part (the path up to its last separator) that was found

@@ -2,11 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "core/messages.h"
 #include "core/names.h"
 #include "core/records.h"
 #include "platform/codepage.h"
@@ -123,6 +125,30 @@ TEST_F(DirectorySearchTest, AFailedSearchForgetsTheLastOne) {
     ASSERT_TRUE(search.findFirst("*.C", 0x00));
     EXPECT_FALSE(search.findFirst("*.ZRV", 0x00));
     EXPECT_FALSE(search.findNext());
+}
+
+// A directory that cannot be read is no missing one: the search, and the look at one entry in
+// it, end the program with FatalError 25 naming it (13 for any other failure), never as
+// "nothing found". Run as an ordinary user, since root reads every directory.
+TEST_F(DirectorySearchTest, ADirectoryThatCannotBeReadIsAnError) {
+    ASSERT_EQ(::mkdir("closed", 0755), 0);
+    writeHostFile("closed/x.c", "x");
+    ASSERT_EQ(::chmod("closed", 0), 0);
+    ASSERT_EQ(::chmod(".", 0755), 0);
+    const auto asUser = [](void (*look)()) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(1);
+        look();
+        std::_Exit(0);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto denied = [](const std::string& name) {
+        return ::testing::Matcher<const std::string&>(std::string("\n") + FatalError[errReadOnly] + " : '" + name + "'\n");
+    };
+    EXPECT_EXIT(asUser([] { DirectorySearch().findFirst("CLOSED\\*.*", 0); }), ::testing::ExitedWithCode(2),
+                denied("CLOSED\\"));
+    EXPECT_EXIT(asUser([] { lookUpEntry("CLOSED\\X.C"); }), ::testing::ExitedWithCode(2), denied("CLOSED\\X.C"));
+    EXPECT_EXIT(asUser([] { getAttributes("CLOSED\\X.C"); }), ::testing::ExitedWithCode(2), denied("CLOSED\\X.C"));
+    ASSERT_EQ(::chmod("closed", 0755), 0);
 }
 
 class ReportUnmatchedTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/directory.h"
 #include "platform/file.h"
 
 namespace {
@@ -171,6 +172,51 @@ TEST(FaultInjection, EveryKindOfCallCounts) {
         std::_Exit(0);
     };
     EXPECT_EXIT(threeCalls(), ::testing::ExitedWithCode(0), exactly("refused"));
+}
+
+// The looks at names report a planted fault as the failure it is, never as a missing name,
+// which would let a read error pass for "not found": for an existing name and a missing one.
+TEST(FaultInjection, LooksAtNamesReportTheFault) {
+    if (!faultInjectionBuilt) GTEST_SKIP() << "built without ZRV_FAULT_INJECTION";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Row {
+        const char* description;
+        platform::Status (*look)(const char* dosPath);
+    };
+    const Row rows[] = {
+        {"getAttributes",
+         [](const char* dosPath) {
+             uint16_t attributes = 0;
+             return platform::getAttributes(dosPath, attributes);
+         }},
+        {"listDirectory",
+         [](const char* dosPath) {
+             platform::DirListing listing;
+             return platform::listDirectory(dosPath, listing);
+         }},
+        {"findEntry",
+         [](const char* dosPath) {
+             platform::DirEntry entry;
+             return platform::findEntry(dosPath, entry);
+         }},
+        {"directoryIdentity",
+         [](const char* dosPath) {
+             uint64_t device = 0, inode = 0;
+             return platform::directoryIdentity(dosPath, device, inode);
+         }},
+    };
+    for (const Row& row : rows)
+        for (const char* dosPath : {".", "MISSING.DIR"}) {
+            const auto faulted = [&] {
+                setenv("ZRV_FAULT", "1:write", 1);
+                const bool failed = row.look(dosPath) == platform::Status::failed;
+                const bool thenMissing = row.look("MISSING.DIR") == platform::Status::notFound;
+                std::fputs(failed && thenMissing ? "failed, then not found" : "passed", stderr);
+                std::_Exit(0);
+            };
+            EXPECT_EXIT(faulted(), ::testing::ExitedWithCode(0), exactly("failed, then not found"))
+                << row.description << " of " << dosPath;
+        }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -131,11 +132,42 @@ TEST_F(ListDirectoryTest, ADosFormPathNamesTheDirectory) {
 }
 
 TEST_F(ListDirectoryTest, AMissingDirectoryIsNotFound) {
-    DirListing listing;
-    listing.leftOut.push_back({"stale", 0x20, platform::LeftOutReason::sameDosName});
-    EXPECT_EQ(platform::listDirectory("NONE\\", listing), Status::notFound);
-    EXPECT_TRUE(listing.entries.empty());
-    EXPECT_TRUE(listing.leftOut.empty());
+    writeHostFile("file.txt", "x");
+    ASSERT_EQ(::symlink("loop", "loop"), 0);
+    // None of these is a directory, nor can be: a name that is not there, a file, a loop of
+    // links, a name longer than the host allows.
+    for (const std::string& dosPath : {std::string("NONE\\"), std::string("FILE.TXT\\"), std::string("LOOP\\"),
+                                       std::string(300, 'A') + "\\"}) {
+        DirListing listing;
+        listing.leftOut.push_back({"stale", 0x20, platform::LeftOutReason::sameDosName});
+        EXPECT_EQ(platform::listDirectory(dosPath, listing), Status::notFound) << dosPath;
+        EXPECT_TRUE(listing.entries.empty());
+        EXPECT_TRUE(listing.leftOut.empty());
+        uint64_t device = 0, inode = 0;
+        EXPECT_EQ(platform::directoryIdentity(dosPath, device, inode), Status::notFound) << dosPath;
+    }
+}
+
+TEST_F(ListDirectoryTest, ADirectoryThatCannotBeReadIsNoMissingOne) {
+    ASSERT_EQ(::mkdir("closed", 0755), 0);
+    writeHostFile("closed/x.c", "x");
+    ASSERT_EQ(::chmod("closed", 0), 0);
+    ASSERT_EQ(::chmod(".", 0755), 0);
+    // In a process of its own, which root leaves for an ordinary user: root reads every
+    // directory.
+    const auto looks = [] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(1);
+        DirListing listing;
+        platform::DirEntry entry;
+        uint16_t attributes = 0;
+        const bool denied = platform::listDirectory("CLOSED\\", listing) == Status::accessDenied &&
+                            platform::findEntry("CLOSED\\X.C", entry) == Status::accessDenied &&
+                            platform::getAttributes("CLOSED\\X.C", attributes) == Status::accessDenied;
+        std::_Exit(denied ? 0 : 2);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(looks(), ::testing::ExitedWithCode(0), "");
+    ASSERT_EQ(::chmod("closed", 0755), 0);
 }
 
 TEST_F(ListDirectoryTest, DirectoryIdentityTellsTheSameDirectoryByAnyPath) {

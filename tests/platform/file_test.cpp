@@ -346,19 +346,26 @@ TEST_F(FileTest, GetAttributesTable) {
     writeHostFile("dir/inner.c", "x");
     ASSERT_EQ(::mkfifo("fifo", 0644), 0);
     ASSERT_EQ(::symlink("file.txt", "link"), 0);
+    ASSERT_EQ(::symlink("loop", "loop"), 0);
 
+    // 0x8000 is a name that is not there, nor can be: notFound; every other row is found.
     struct Row {
-        const char* dosPath;
+        std::string dosPath;
         uint16_t attributes;
     };
     const Row rows[] = {
         {"DIR", 0x10},          {".DOTDIR", 0x10},  {"FILE.TXT", 0x20},    {"file.txt", 0x20},
         {"RO.TXT", 0x21},       {".HIDDEN", 0x22},  {".HIDRO", 0x23},      {"DIR\\INNER.C", 0x20},
         {"DIR/INNER.C", 0x20},  {"MISSING", 0x8000}, {"DIR\\MISSING", 0x8000}, {"FIFO", 0x8000},
-        {"LINK", 0x20},
+        {"LINK", 0x20},         {"LOOP", 0x8000},   {"FILE.TXT\\INNER", 0x8000},
+        {std::string(300, 'A'), 0x8000},
     };
-    for (const Row& row : rows)
-        EXPECT_EQ(platform::getAttributes(row.dosPath), row.attributes) << row.dosPath;
+    for (const Row& row : rows) {
+        uint16_t attributes = 0;
+        const Status status = platform::getAttributes(row.dosPath, attributes);
+        EXPECT_EQ(status, row.attributes == 0x8000 ? Status::notFound : Status::ok) << row.dosPath;
+        EXPECT_EQ(attributes, row.attributes) << row.dosPath;
+    }
 }
 
 TEST_F(FileTest, FreeSpaceOfTheFileSystemHoldingAPath) {
@@ -384,7 +391,9 @@ TEST_F(FileTest, FreeSpaceOfTheFileSystemHoldingAPath) {
 
 TEST_F(FileTest, MakeDirectoryRefusesAnExistingName) {
     EXPECT_EQ(platform::makeDirectory("SUB"), Status::ok);
-    EXPECT_EQ(platform::getAttributes("SUB"), 0x10);
+    uint16_t attributes = 0;
+    EXPECT_EQ(platform::getAttributes("SUB", attributes), Status::ok);
+    EXPECT_EQ(attributes, 0x10);
     EXPECT_EQ(platform::makeDirectory("SUB"), Status::exists);
     EXPECT_EQ(platform::makeDirectory("sub"), Status::exists) << "found case-insensitively";
 }

@@ -131,8 +131,9 @@ def check(before, after, reference, result, fault, command):
         if arc != old and arc != new:
             problems.append("the archive is neither the old nor the new one"
                             + (" (gone)" if arc is None else f" ({len(arc)} bytes)"))
-        # f takes a member's file that cannot be opened for a missing one: the member stays.
-        if rc in (0, 1) and arc != new and command != "f":
+        # A fault met while a file is looked up, opened or read is an error, never a missing
+        # file: no run ends as a success with a member left stale (f) or a file left out.
+        if rc in (0, 1) and arc != new:
             problems.append("a run that succeeded left the old archive")
         for temp in (temp_here, temp_work):
             if temp is None:

@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Files that change while the updating commands read them. The case that shows it best is the
+program's own error stream sent into a file of the directory it archives (zrv a X *.* 2> LOG.TXT):
+the progress marks grow LOG.TXT while it is frozen, and after.
+
+  - A file takes at most the length it had when it was opened: its member is LOG.TXT as it was
+    then, exactly the bytes before LOG.TXT's own progress bar, and the archive tests sound.
+  - Such a file is named by a notice on the error stream, and the run ends with exit code 1.
+  - Command m deletes a file only as the update saw it: LOG.TXT, grown by the bars of the files
+    frozen after it, stays on disk with a notice; the unchanged files are deleted.
+
+Each case runs on one thread and on four (the files frozen ahead by helper threads keep the
+same bound). Every run is bounded by a timeout: a file that grows while it is read once kept
+the encoder reading without end.
+
+Usage: changing_files.py ZRV"""
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+import zrvtest  # noqa: E402
+
+CHANGED = "Изменился при чтении, в архив взята длина при открытии : 'LOG.TXT'\n".encode("cp866")
+KEPT = "Не удален, изменился за время работы : 'LOG.TXT'\n".encode("cp866")
+OWN_BAR = "\n  Замерзает".encode("cp866")  # where the bar of the file being frozen begins
+TEXT = b"".join(b"log line %06d, some text that freezes well\n" % i for i in range(9000))  # 97 blocks
+OTHER = bytes(range(256)) * 200
+
+
+def run_logging(zrv, args, work, append, threads):
+    """Runs zrv in work with its error stream sent into work/LOG.TXT (appended to, or emptied
+    first, as 2>> and 2> do); returns the exit code, or a problem text when it did not end."""
+    log = open(os.path.join(work, "LOG.TXT"), "ab" if append else "wb")
+    try:
+        return subprocess.run([zrv, *args], cwd=work, env=zrvtest.clean_env({"ZRV_THREADS": str(threads)}),
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log,
+                              timeout=60).returncode
+    except subprocess.TimeoutExpired:
+        return "it did not end within 60 s"
+    finally:
+        log.close()
+
+
+def members(zrv, work):
+    """The members of work/X.ZRV as e extracts them, by name."""
+    out = os.path.join(work, "OUT")
+    os.mkdir(out)
+    result = zrvtest.run(zrv, ["e", os.path.join("..", "X.ZRV")], out)
+    if result.returncode != 0:
+        raise SystemExit(f"e of the new archive failed: {result.stderr[-200:]!r}")
+    return {name: zrvtest.read(out, name) for name in os.listdir(out)}
+
+
+def check_log_member(member, log, least):
+    """The problems with the member of LOG.TXT: LOG.TXT as it was when it was opened, which is
+    everything written before its own progress bar, and at least least bytes."""
+    problems = []
+    if member is None:
+        return ["no member LOG.TXT"]
+    if len(member) < least or log[:len(member)] != member:
+        problems.append(f"the member ({len(member)} bytes) is not LOG.TXT's beginning of at least {least} bytes")
+    elif not log[len(member):].startswith(OWN_BAR):
+        problems.append(f"the member ({len(member)} bytes) does not end where LOG.TXT's own bar begins: "
+                        f"{log[len(member):len(member) + 20]!r} follows")
+    return problems
+
+
+def adding_a_growing_log(zrv, work, threads):
+    zrvtest.put(work, "LOG.TXT", TEXT)
+    rc = run_logging(zrv, ["a", "X", "LOG.TXT"], work, True, threads)
+    log = zrvtest.read(work, "LOG.TXT")
+    problems = check_log_member(members(zrv, work).get("LOG.TXT"), log, len(TEXT))
+    return rc, log, problems + ([] if log.count(CHANGED) == 1 else ["no notice, or more than one"])
+
+
+def adding_everything_beside_the_log(zrv, work, threads):
+    zrvtest.put(work, "A.BIN", OTHER)
+    zrvtest.put(work, "Z.TXT", TEXT)
+    rc = run_logging(zrv, ["a", "X", "*.*"], work, False, threads)
+    log = zrvtest.read(work, "LOG.TXT")
+    found = members(zrv, work)
+    problems = check_log_member(found.get("LOG.TXT"), log, 1)
+    if found.get("A.BIN") != OTHER or found.get("Z.TXT") != TEXT:
+        problems.append("an unchanged file's member differs from the file")
+    return rc, log, problems + ([] if log.count(CHANGED) == 1 else ["no notice for LOG.TXT alone"])
+
+
+def freshening_a_growing_log(zrv, work, threads):
+    zrvtest.put(work, "LOG.TXT", b"old log\n", 600000000)
+    if zrvtest.run(zrv, ["a", "X", "LOG.TXT"], work).returncode != 0:
+        raise SystemExit("could not make the old archive")
+    zrvtest.put(work, "LOG.TXT", TEXT)
+    rc = run_logging(zrv, ["f", "X"], work, True, threads)
+    log = zrvtest.read(work, "LOG.TXT")
+    problems = check_log_member(members(zrv, work).get("LOG.TXT"), log, len(TEXT))
+    return rc, log, problems + ([] if log.count(CHANGED) == 1 else ["no notice, or more than one"])
+
+
+def moving_keeps_the_log(zrv, work, threads):
+    zrvtest.put(work, "A.BIN", OTHER)
+    zrvtest.put(work, "Z.TXT", TEXT)
+    rc = run_logging(zrv, ["m", "X", "*.*"], work, False, threads)
+    log = zrvtest.read(work, "LOG.TXT")
+    problems = []
+    if log is None:
+        return rc, b"", ["LOG.TXT was deleted"]
+    if zrvtest.read(work, "A.BIN") is not None or zrvtest.read(work, "Z.TXT") is not None:
+        problems.append("an unchanged file was not deleted")
+    found = members(zrv, work)
+    if found.get("A.BIN") != OTHER or found.get("Z.TXT") != TEXT or "LOG.TXT" not in found:
+        problems.append("the archive does not hold the three files")
+    if not log.endswith(KEPT + b"\n"):
+        problems.append(f"LOG.TXT ends {log[-80:]!r}")
+    return rc, log, problems
+
+
+CASES = [
+    ("a of a log that grows while it is frozen", adding_a_growing_log),
+    ("a *.* 2> LOG.TXT in the directory it archives", adding_everything_beside_the_log),
+    ("f of a log that grows while it is frozen", freshening_a_growing_log),
+    ("m *.* 2> LOG.TXT keeps LOG.TXT", moving_keeps_the_log),
+]
+
+
+def main():
+    zrv = os.path.abspath(sys.argv[1])
+    failures = []
+    for title, case in CASES:
+        for threads in (1, 4):
+            with zrvtest.scratch("zrv-changing-") as work:
+                rc, log, problems = case(zrv, work, threads)
+                if rc != 1:
+                    problems.insert(0, f"exit code {rc}, expected 1; error stream ends {log[-120:]!r}")
+                failures += [f"{title}, {threads} thread(s): {problem}" for problem in problems]
+    zrvtest.finish(failures)
+
+
+if __name__ == "__main__":
+    main()
