@@ -85,10 +85,13 @@ void writeOutputByteSlow(CoderContext& coder, uint8_t b) {
         coder.EngineIo.crc = crcUpdate(coder.EngineIo.crc, &b, 1);
         return;
     }
-    if (out.count == blockSize) {
-        crcBlock(coder, out.bytes, blockSize);
-        if (!CommandLine.testOnly) writeToOutput(coder, out.bytes, blockSize);
-        out.count = 0;
+    if (out.count == out.limit) {  // a block is full: b begins the next
+        crcBlock(coder, out.bytes + out.count - blockSize, blockSize);
+        if (out.count == outputWriteSize) {
+            if (!CommandLine.testOnly) writeToOutput(coder, out.bytes, outputWriteSize);
+            out.count = 0;
+        }
+        out.limit = out.count + blockSize;
     }
     out.bytes[out.count++] = b;
 }
@@ -96,7 +99,8 @@ void writeOutputByteSlow(CoderContext& coder, uint8_t b) {
 void finishOutput(CoderContext& coder) {
     OutputBlockRecord& out = coder.outputBlock;
     if (!out.console && out.count > 0) {
-        crcBlock(coder, out.bytes, out.count);
+        const uint32_t blockStart = out.limit - blockSize;
+        crcBlock(coder, out.bytes + blockStart, out.count - blockStart);
         // The stream takes the rest; the caller flushes it when the member is done.
         if (!CommandLine.testOnly) writeToOutput(coder, out.bytes, out.count);
     }
