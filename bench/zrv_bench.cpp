@@ -1,6 +1,7 @@
 // zrv-bench: freezes and melts files with the engine and, on the same files in the same run,
 // compresses and decompresses them with gzip -6, gzip -1 and zstd -3; prints sizes, MB/s and
-// ratios per file and in total, and the peak memory. Run by hand, never by the tests.
+// ratios per file and in total (speed beside each tool, and zrv's time as a multiple of the
+// tool's), and the peak memory. Run by hand, never by the tests.
 //
 //   zrv-bench [--zrv-only] [--repeats N] [file-or-directory ...]     (default: ../shared/corpus)
 //
@@ -243,11 +244,12 @@ int main(int argc, char** argv) {
     for (int t = 0; t < toolsRun; ++t) {
         const Measure& m = toolTotal[t];
         std::printf("  %-8s packed %10llu (%5.1f%%)  compress %7.1f MB/s  decompress %7.1f MB/s"
-                    "   zrv/%s: size %.3f  freeze %.2fx  melt %.2fx\n",
+                    "   zrv/%s: size %.3f  freeze %.2fx  melt %.2fx  (zrv's time: freeze %.2fx, melt %.2fx)\n",
                     tools[t].name, static_cast<unsigned long long>(m.packed), 100.0 * m.packed / std::max<uint64_t>(1, totalBytes),
                     mbPerSecond(totalBytes, m.compressSeconds), mbPerSecond(totalBytes, m.decompressSeconds), tools[t].name,
                     static_cast<double>(zrvTotal.packed) / std::max<uint64_t>(1, m.packed),
-                    m.compressSeconds / zrvTotal.compressSeconds, m.decompressSeconds / zrvTotal.decompressSeconds);
+                    m.compressSeconds / zrvTotal.compressSeconds, m.decompressSeconds / zrvTotal.decompressSeconds,
+                    zrvTotal.compressSeconds / m.compressSeconds, zrvTotal.decompressSeconds / m.decompressSeconds);
     }
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
