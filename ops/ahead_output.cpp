@@ -44,6 +44,8 @@ void AheadOutput::close() {
     if (!scratch_) stream_.reset();
 }
 
+uint64_t AheadOutput::held() const { return scratch_ ? aheadMemoryBound : bytes_.capacity(); }
+
 void AheadOutput::writeOut(platform::Stream* destination, uint32_t count, uint32_t ticks, std::string_view sourceName) {
     if (scratch_ && !stream_->seek(0)) fatalError(errCannotRead, sourceName);
     uint8_t chunk[blockSize];

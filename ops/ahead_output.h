@@ -37,6 +37,9 @@ public:
     // After coding: every byte in its place (a stream over memory is let go). Throws
     // CoderFailure when that fails.
     void close();
+    // What it holds against the jobs' memory budget: the bytes in memory, or for a scratch
+    // file as much as the largest member in memory.
+    uint64_t held() const;
     // On the main thread: the first count bytes written to destination (none: only counted),
     // with ticks progress ticks spread over them. A scratch file that cannot be read back is a
     // read error quoting sourceName; a failed write one quoting FileState.writingName.

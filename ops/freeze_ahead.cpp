@@ -133,6 +133,7 @@ void FrozenFile::run(unsigned worker) {
     io.inputLimit = static_cast<uint32_t>(facts.size);  // the length the source saw, as the main thread's freeze
     freezeMember(coder);
     packed.close();
+    memory = packed.held();
     crc = io.crc;
     packedSize = io.packedSize;
     frozenSize = io.frozenSize;

@@ -130,6 +130,7 @@ void MeltedMember::run(unsigned worker) {
     else
         unpackLz5Member(coder);
     output.close();
+    memory = output.held();
     produced = CommandLine.testOnly ? 0 : static_cast<uint32_t>(int64_t{header.originalSize()} - io.remaining);
     crc = io.crc;
     remaining = io.remaining;

@@ -45,27 +45,42 @@ void WorkerPool::stop() {
         if (stopping_ && helpers_.empty()) return;
         stopping_ = true;
     }
-    changed_.notify_all();
+    forHelpers_.notify_all();
     // A job in the middle of a member stops at its next platform call.
     platform::stopHelperCalls(true);
     for (std::thread& helper : helpers_) helper.join();
     helpers_.clear();
     platform::stopHelperCalls(false);
+    waiting_.clear();
+    byWork_.clear();
     slots_.clear();
 }
 
-bool WorkerPool::roomForMore() const {
-    return !sourceEnded_ && slots_.size() < std::max<std::size_t>(limits_.jobs, 2) && memoryInHand_ < limits_.memory;
+bool WorkerPool::roomToMake() const { return !sourceEnded_ && slots_.size() < std::max<std::size_t>(limits_.jobs, 2); }
+
+WorkerPool::Slot* WorkerPool::heaviestStartable() {
+    if (memoryInHand_ >= limits_.memory) return nullptr;  // until the main thread takes some
+    for (auto& [work, slot] : byWork_)
+        if (slot != slots_.front().get()) return slot;
+    return nullptr;
 }
 
-WorkerPool::Slot* WorkerPool::startable(uint64_t maxWork) {
-    for (std::size_t i = 1; i < slots_.size(); ++i)
-        if (slots_[i]->state == State::waiting && slots_[i]->job->work <= maxWork) return slots_[i].get();
+WorkerPool::Slot* WorkerPool::lightStartable(uint64_t maxWork) {
+    for (Slot* slot : waiting_)
+        if (slot != slots_.front().get() && slot->job->work <= maxWork) return slot;
     return nullptr;
+}
+
+void WorkerPool::unlistWaiting(Slot& slot) {
+    waiting_.erase(slot.inWaiting);
+    byWork_.erase(slot.byWork);
 }
 
 void WorkerPool::run(Slot& slot, unsigned worker, std::unique_lock<std::mutex>& lock) {
     slot.state = State::running;
+    unlistWaiting(slot);
+    slot.counted = slot.job->memory;
+    memoryInHand_ += slot.counted;
     lock.unlock();
     try {
         slot.job->run(worker);
@@ -73,15 +88,18 @@ void WorkerPool::run(Slot& slot, unsigned worker, std::unique_lock<std::mutex>& 
         slot.job->failed = true;
     }
     lock.lock();
+    memoryInHand_ = memoryInHand_ - slot.counted + slot.job->memory;
+    slot.counted = slot.job->memory;
     slot.state = State::done;
-    changed_.notify_all();
+    if (mainWaiting_) forMain_.notify_one();
 }
 
 void WorkerPool::work(unsigned helper) {
     platform::becomeHelperThread();
     std::unique_lock lock(mutex_);
     while (!stopping_) {
-        if (roomForMore()) {
+        // Making a job is quick: it is done first, so that jobs stand ready to start.
+        if (roomToMake()) {
             std::unique_ptr<AheadJob> job;
             try {
                 job = source_.next();
@@ -90,16 +108,22 @@ void WorkerPool::work(unsigned helper) {
             if (!job) {
                 sourceEnded_ = true;
             } else if (job->key >= passed_) {
-                memoryInHand_ += job->memory;
-                slots_.push_back(std::make_unique<Slot>(Slot{std::move(job), State::waiting}));
+                const uint64_t work = job->work;
+                slots_.push_back(std::make_unique<Slot>(std::move(job)));
+                Slot* slot = slots_.back().get();
+                slot->inWaiting = waiting_.insert(waiting_.end(), slot);
+                slot->byWork = byWork_.emplace(work, slot);
+                if (idleHelpers_ > 0) forHelpers_.notify_one();  // one more job to start
             }
             continue;
         }
-        if (Slot* slot = startable()) {
+        if (Slot* slot = heaviestStartable()) {
             run(*slot, helper, lock);
             continue;
         }
-        changed_.wait(lock);
+        ++idleHelpers_;
+        forHelpers_.wait(lock);
+        --idleHelpers_;
     }
 }
 
@@ -112,18 +136,24 @@ std::unique_ptr<AheadJob> WorkerPool::take(uint64_t key) {
         if (oldest.state == State::running) {
             // A helper still has it, whether it is wanted or not: meanwhile the main thread
             // does a light job, or waits.
-            if (Slot* light = oldest.job->key == key ? startable(limits_.light) : nullptr)
+            if (Slot* light = oldest.job->key == key ? lightStartable(limits_.light) : nullptr) {
                 run(*light, mainWorker_, lock);
-            else
-                changed_.wait(lock);
+            } else {
+                mainWaiting_ = true;
+                forMain_.wait(lock);
+                mainWaiting_ = false;
+            }
             continue;
         }
-        memoryInHand_ -= oldest.job->memory;
+        memoryInHand_ -= oldest.counted;
+        if (oldest.state == State::waiting) unlistWaiting(oldest);
         if (oldest.job->key == key && oldest.state == State::done) taken = std::move(oldest.job);
         slots_.pop_front();
     }
+    // Room for more jobs, and the job behind the oldest may start.
+    const bool wake = idleHelpers_ > 0;
     lock.unlock();
-    changed_.notify_all();  // room for more jobs, and a new oldest one
+    if (wake) forHelpers_.notify_one();
     return taken;
 }
 

@@ -2,12 +2,13 @@
 // results one by one in the command's order and writes them as the one-thread program would.
 //
 // A source makes the jobs in order, each with a key that grows from job to job. Helpers make
-// them (with the pool's lock held, one at a time) while the limits leave room, which keeps
-// jobs standing ready, and run them (without the lock). The job that the main thread takes
-// next, the oldest one, is never started by a helper: when the main thread comes to it
-// unstarted it does that member itself, straight into its place, so that a lone large member
-// costs what it costs without helpers. While it waits for a job that a helper is running, the
-// main thread runs light jobs behind it, as a helper would.
+// them (with the pool's lock held, one at a time) as far ahead as the limits allow, and run
+// them (without the lock), the one with the most work first, so that no large member is left
+// for the end. The job that the main thread takes next, the oldest one, is never started by a
+// helper: when the main thread comes to it unstarted it does that member itself, straight
+// into its place, so that a lone large member costs what it costs without helpers. While it
+// waits for a job that a helper is running, the main thread runs light jobs next in order, as
+// a helper would.
 //
 // Nothing a helper does is seen before the main thread takes it: a job that failed, or that
 // the main thread passes by, changes nothing. Helpers print nothing and never end the
@@ -19,6 +20,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -34,7 +38,9 @@ public:
 
     uint64_t key = 0;     // the job's place in the command's order
     uint64_t work = 0;    // how much there is to do (bytes to code)
-    uint64_t memory = 0;  // what it holds once done, until the main thread takes it
+    // The memory it will hold once run, until the main thread takes it: the source's
+    // estimate, which run sets to what it really holds.
+    uint64_t memory = 0;
     bool failed = false;  // set when run threw
 };
 
@@ -48,7 +54,7 @@ public:
 
 struct AheadLimits {
     std::size_t jobs;  // jobs in hand (made and not yet taken) at most
-    uint64_t memory;   // their memory at most; the first job beyond it is still made
+    uint64_t memory;   // the memory of the jobs started and not yet taken, beyond which none starts
     uint64_t light;    // the most work the main thread takes on while it waits
 };
 
@@ -71,25 +77,37 @@ public:
 private:
     enum class State { waiting, running, done };
     struct Slot {
+        explicit Slot(std::unique_ptr<AheadJob> made) : job(std::move(made)) {}
         std::unique_ptr<AheadJob> job;
         State state = State::waiting;
+        uint64_t counted = 0;  // its part of memoryInHand_
+        std::list<Slot*>::iterator inWaiting;
+        std::multimap<uint64_t, Slot*, std::greater<>>::iterator byWork;
     };
 
     void work(unsigned helper);
-    // With the lock held: whether another job may be made.
-    bool roomForMore() const;
-    // With the lock held: a slot behind the oldest one that no thread has started, and of
-    // those the first with no more work than maxWork.
-    Slot* startable(uint64_t maxWork = UINT64_MAX);
+    // With the lock held: what a helper should do next.
+    bool roomToMake() const;
+    Slot* heaviestStartable();
+    // With the lock held: the first slot not started behind the oldest with no more work
+    // than maxWork.
+    Slot* lightStartable(uint64_t maxWork);
     // Runs the slot's job without the lock, which is held before and after.
     void run(Slot& slot, unsigned worker, std::unique_lock<std::mutex>& lock);
+    // With the lock held: the slot is no longer one to start.
+    void unlistWaiting(Slot& slot);
 
     AheadSource& source_;
     const AheadLimits limits_;
     const unsigned mainWorker_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable forHelpers_;  // a job to start, or room to make one
+    std::condition_variable forMain_;     // a job done
+    unsigned idleHelpers_ = 0;            // waiting on forHelpers_
+    bool mainWaiting_ = false;            // on forMain_
     std::deque<std::unique_ptr<Slot>> slots_;  // in key order, the oldest first
+    std::list<Slot*> waiting_;                 // the slots not started, in key order
+    std::multimap<uint64_t, Slot*, std::greater<>> byWork_;  // the same, the most work first
     uint64_t memoryInHand_ = 0;
     uint64_t passed_ = 0;  // the main thread has come to every key below this
     bool sourceEnded_ = false;

@@ -127,6 +127,69 @@ TEST(WorkerPool, TheWindowBoundsTheJobsInHand) {
     EXPECT_TRUE(eventually([&] { return source.made == 9; })) << "three taken or dropped, three more";
 }
 
+// Jobs that each hold 10 bytes once run, counting how many have run.
+struct Holding : AheadSource {
+    struct Job : AheadJob {
+        std::atomic<int>* ran = nullptr;
+        void run(unsigned) override { ++*ran; }
+    };
+    std::unique_ptr<AheadJob> next() override {
+        if (made == 20) return nullptr;
+        auto job = std::make_unique<Job>();
+        job->key = made++;
+        job->memory = 10;
+        job->ran = &ran;
+        return job;
+    }
+    uint64_t made = 0;
+    std::atomic<int> ran{0};
+};
+
+TEST(WorkerPool, NoJobStartsWhileTheJobsInHandHoldTheirMemory) {
+    Holding source;
+    WorkerPool pool(source, 3, {100, 30, 0});
+    ASSERT_TRUE(eventually([&] { return source.ran == 3; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(source.ran, 3) << "30 bytes in hand";
+    EXPECT_NE(pool.take(1), nullptr);
+    EXPECT_TRUE(eventually([&] { return source.ran == 4; })) << "one taken, one more";
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(source.ran, 4);
+}
+
+// Six jobs, the fifth with much more work than the others, noting the order they start in.
+struct OneHeavy : AheadSource {
+    struct Job : AheadJob {
+        OneHeavy* source = nullptr;
+        void run(unsigned) override {
+            std::lock_guard lock(source->mutex);
+            source->order.push_back(key);
+        }
+    };
+    std::unique_ptr<AheadJob> next() override {
+        if (made == 6) return nullptr;
+        auto job = std::make_unique<Job>();
+        job->key = made++;
+        job->work = job->key == 4 ? 1000000 : 1000;
+        job->source = this;
+        return job;
+    }
+    uint64_t made = 0;
+    std::mutex mutex;
+    std::vector<uint64_t> order;
+};
+
+TEST(WorkerPool, AHelperStartsTheJobWithTheMostWorkFirst) {
+    OneHeavy source;
+    WorkerPool pool(source, 1, {100, UINT64_MAX, 0});
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard lock(source.mutex);
+        return source.order.size() == 5;
+    }));
+    std::lock_guard lock(source.mutex);
+    EXPECT_EQ(source.order, (std::vector<uint64_t>{4, 1, 2, 3, 5})) << "job 0 is the oldest, left to the main thread";
+}
+
 // Jobs 1 and 2 wait for job 3 to have run, which only the main thread can then do.
 struct Waiting : AheadSource {
     explicit Waiting(uint64_t lastWeight) : lastWeight(lastWeight) {}
@@ -147,7 +210,7 @@ struct Waiting : AheadSource {
         if (made == 4) return nullptr;
         auto job = std::make_unique<Job>();
         job->key = made++;
-        job->work = job->key == 3 ? lastWeight : 0;
+        job->work = job->key == 3 ? lastWeight : 20;  // the helpers start jobs 1 and 2 first
         job->source = this;
         return job;
     }
