@@ -24,12 +24,12 @@ struct HeldDirectory {
     int fd = -1;
 };
 
-HeldDirectory named;   // the directory the user named
-HeldDirectory walked;  // the directory last walked to below it
-bool openat2Missing = false;
-bool componentsOnly = false;      // tests: as without openat2
-bool namedTemporaries = false;    // tests: as without unnamed files
-unsigned nextSerial = 0;  // of the temporary names
+HeldDirectory named;            // the directory the user named
+HeldDirectory walked;           // the directory last walked to below it
+bool openat2Missing = false;    // the host has no openat2
+bool componentsOnly = false;    // tests: as without openat2
+bool namedTemporaries = false;  // tests: as without unnamed files
+unsigned nextSerial = 0;        // of the temporary names
 
 void release(HeldDirectory& held) {
     if (held.fd >= 0) ::close(held.fd);
@@ -260,35 +260,38 @@ Status commitOutput(Handle handle, std::string_view dosBase, std::string_view do
     const Walk walk = walkTo(target);
     if (walk.reach != Reach::reached) return statusOf(walk.reach);
     const char* name = target.name.c_str();
-    // A second look when the name was taken between the look and the link.
-    for (int look = 0; look < 2; ++look) {
-        struct stat old {};
-        const bool exists = ::fstatat(walk.fd, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
-        if (!exists && errno != ENOENT) return statusOfErrno(errno);
-        const bool oldFile = exists && S_ISREG(old.st_mode);
-        // As on DOS, a read-only file or a directory is not replaced.
-        if (exists && (S_ISDIR(old.st_mode) || (oldFile && (old.st_mode & S_IWUSR) == 0))) return Status::accessDenied;
+    if (temporary.empty()) {
+        // Linked as a new name first: only a name that is taken makes that fail, and only
+        // then is the entry there looked at.
         if (attributes) {
-            const Status status = giveMode(handle, oldFile ? &old : nullptr, *attributes);
+            const Status status = giveMode(handle, nullptr, *attributes);
             if (status != Status::ok) return status;
         }
-        if (!temporary.empty()) {
-            const std::string from(temporary.substr(lastComponentStart(temporary)));
-            if (::renameat(walk.fd, from.c_str(), walk.fd, name) != 0) return statusOfErrno(errno);
-            noteFileMoved(target.directory + from, target.directory + target.name);
+        if (::linkat(AT_FDCWD, procPathOf(handle).c_str(), walk.fd, name, AT_SYMLINK_FOLLOW) == 0) {
+            noteNameAdded(target.directory + target.name);
             return Status::ok;
         }
-        Status status = Status::ok;
-        if (exists) {
-            status = linkOver(handle, walk.fd, target.name);
-        } else if (::linkat(AT_FDCWD, procPathOf(handle).c_str(), walk.fd, name, AT_SYMLINK_FOLLOW) != 0) {
-            if (errno == EEXIST) continue;
-            status = statusOfErrno(errno);
-        }
-        if (status == Status::ok) noteNameAdded(target.directory + target.name);
-        return status;
+        if (errno != EEXIST) return statusOfErrno(errno);
     }
-    return Status::exists;
+    struct stat old {};
+    const bool exists = ::fstatat(walk.fd, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT) return statusOfErrno(errno);
+    const bool oldFile = exists && S_ISREG(old.st_mode);
+    // As on DOS, a read-only file or a directory is not replaced.
+    if (exists && (S_ISDIR(old.st_mode) || (oldFile && (old.st_mode & S_IWUSR) == 0))) return Status::accessDenied;
+    if (attributes && (oldFile || !temporary.empty())) {
+        const Status status = giveMode(handle, oldFile ? &old : nullptr, *attributes);
+        if (status != Status::ok) return status;
+    }
+    if (!temporary.empty()) {
+        const std::string from(temporary.substr(lastComponentStart(temporary)));
+        if (::renameat(walk.fd, from.c_str(), walk.fd, name) != 0) return statusOfErrno(errno);
+        noteFileMoved(target.directory + from, target.directory + target.name);
+        return Status::ok;
+    }
+    const Status status = linkOver(handle, walk.fd, target.name);
+    if (status == Status::ok) noteNameAdded(target.directory + target.name);
+    return status;
 }
 
 void takeFallbacks(bool walkByComponents, bool temporaryNames) {
