@@ -37,7 +37,7 @@ struct CoderContext {
     InputBlockRecord inputBlock;    // freezing: the input
     OutputBlockRecord outputBlock;  // melting: the output
     BitWriter bitWriter;            // freezing
-    BitReader bitReader;            // melting
+    BitReader bitReader;            // decodeSymbol and decodePosition (melting reads wider)
     AdaptiveHuffmanRecord AdaptiveHuffman;
     PrefixTableRecord prefixTable;  // melting: the first 8 bits of the codes
     SlidingWindowRecord SlidingWindow;  // with the twins the last frozen member left

@@ -12,6 +12,8 @@
 // end of the file, whichever comes first; once it is met the file is not asked again, so
 // reading on past it costs no system call. pastEnd() counts the bytes asked for beyond it, by
 // which a decoder sees that it has used its member up. A failed read is the coder's failure.
+// A decoder keeps it on its own stack, block included: the melt loop runs faster so than with
+// one that lives in the coder context.
 class PackedInput {
 public:
     static constexpr uint32_t readSize = 16 * blockSize;  // few calls for a large member
