@@ -11,7 +11,16 @@ uint64_t aheadMemoryBudget(unsigned threads) {
     return std::max(8u, 2 * threads) * static_cast<uint64_t>(aheadMemoryBound);
 }
 
-uint64_t aheadMemoryOf(int64_t size) { return static_cast<uint64_t>(std::clamp<int64_t>(size, 0, aheadMemoryBound)); }
+namespace {
+
+// What a member in a scratch file counts: two full members in memory.
+constexpr uint64_t scratchFileCount = 2 * static_cast<uint64_t>(aheadMemoryBound);
+
+}  // namespace
+
+uint64_t aheadMemoryOf(int64_t size) {
+    return size > aheadMemoryBound ? scratchFileCount : static_cast<uint64_t>(std::max<int64_t>(size, 0));
+}
 
 std::vector<std::unique_ptr<CoderContext>> makeAheadCoders(unsigned helpers) {
     std::vector<std::unique_ptr<CoderContext>> coders;
@@ -44,7 +53,7 @@ void AheadOutput::close() {
     if (!scratch_) stream_.reset();
 }
 
-uint64_t AheadOutput::held() const { return scratch_ ? aheadMemoryBound : bytes_.capacity(); }
+uint64_t AheadOutput::held() const { return scratch_ ? scratchFileCount : bytes_.capacity(); }
 
 void AheadOutput::writeOut(platform::Stream* destination, uint32_t count, uint32_t ticks, std::string_view sourceName) {
     if (scratch_ && !stream_->seek(0)) fatalError(errCannotRead, sourceName);

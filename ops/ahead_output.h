@@ -16,10 +16,11 @@
 // A member of more bytes than this goes into a scratch file, not into memory; the main thread,
 // while it waits for a helper, takes on only members up to this size.
 inline constexpr int64_t aheadMemoryBound = int64_t{2} << 20;
-// The jobs in hand hold at most about this much (a member in a scratch file counted as one in
-// memory, so that few of those wait on the disk): two full members per thread.
+// The jobs in hand hold at most about this much: two full members in memory per thread, eight
+// at least.
 uint64_t aheadMemoryBudget(unsigned threads);
-// What a job counts against the budget for a member of size bytes.
+// What a member of size bytes counts against the budget: its bytes, and one in a scratch file
+// as two full members in memory, so that at most about one per thread waits on the disk.
 uint64_t aheadMemoryOf(int64_t size);
 
 // One context for each helper and one for the main thread, which it uses while it waits.
@@ -37,8 +38,8 @@ public:
     // After coding: every byte in its place (a stream over memory is let go). Throws
     // CoderFailure when that fails.
     void close();
-    // What it holds against the jobs' memory budget: the bytes in memory, or for a scratch
-    // file as much as the largest member in memory.
+    // What it holds against the jobs' memory budget: the bytes in memory, or what a scratch
+    // file counts (aheadMemoryOf).
     uint64_t held() const;
     // On the main thread: the first count bytes written to destination (none: only counted),
     // with ticks progress ticks spread over them. A scratch file that cannot be read back is a

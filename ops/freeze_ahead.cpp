@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "core/file_state.h"
 #include "core/messages.h"
 #include "core/records.h"
 #include "engine/coder_context.h"

@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "core/file_state.h"
 #include "core/names.h"
 #include "core/records.h"
 #include "format/member_header.h"
