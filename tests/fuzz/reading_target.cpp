@@ -3,11 +3,13 @@
 // without them over what the first left, replacing it (no questions, no progress bar). The
 // process works in its scratch directory, which holds the archive A.ZRV and JAIL\OUT\, where
 // e writes; after each run nothing but those may be there and JAIL may hold only OUT. Files
-// are limited to 64 MiB (a longer write fails as on a full disk).
+// are limited to 64 MiB (a longer write fails as on a full disk). One helper thread melts
+// ahead (ZRV_THREADS=2): the threaded path is taken without a thread per core for each run.
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,7 @@ void checkHolds(const std::filesystem::path& directory, std::initializer_list<co
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::setUpProcess();
+    ::setenv("ZRV_THREADS", "2", 1);
     std::filesystem::current_path(fuzz::scratchDirectory());
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{fileSizeLimit, fileSizeLimit};
