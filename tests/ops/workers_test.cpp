@@ -190,9 +190,11 @@ TEST(WorkerPool, AHelperStartsTheJobWithTheMostWorkFirst) {
     EXPECT_EQ(source.order, (std::vector<uint64_t>{4, 1, 2, 3, 5})) << "job 0 is the oldest, left to the main thread";
 }
 
-// Jobs 1 and 2 wait for job 3 to have run, which only the main thread can then do.
+// Jobs 1 and 2 wait for job 3 to have run, which only the main thread can then do; a job that
+// waits longer than patience (milliseconds) fails. A test that expects job 3 to come gives it
+// ample patience, so that a loaded machine cannot make it fail.
 struct Waiting : AheadSource {
-    explicit Waiting(uint64_t lastWeight) : lastWeight(lastWeight) {}
+    Waiting(uint64_t lastWeight, int patience) : lastWeight(lastWeight), patience(patience) {}
     struct Job : AheadJob {
         Waiting* source = nullptr;
         void run(unsigned) override {
@@ -203,7 +205,7 @@ struct Waiting : AheadSource {
             }
             if (key == 0) return;
             ++source->waiting;
-            if (!eventually([&] { return source->lastRan.load(); }, 200)) throw 0;
+            if (!eventually([&] { return source->lastRan.load(); }, source->patience)) throw 0;
         }
     };
     std::unique_ptr<AheadJob> next() override {
@@ -215,6 +217,7 @@ struct Waiting : AheadSource {
         return job;
     }
     uint64_t lastWeight;
+    int patience;
     uint64_t made = 0;
     std::atomic<bool> lastRan{false};
     std::atomic<int> waiting{0};
@@ -222,7 +225,7 @@ struct Waiting : AheadSource {
 };
 
 TEST(WorkerPool, WhileItWaitsTheMainThreadRunsLightJobs) {
-    Waiting source(10);
+    Waiting source(10, 30000);
     WorkerPool pool(source, 2, {4, UINT64_MAX, 10});
     ASSERT_TRUE(eventually([&] { return source.waiting == 2; }));
     EXPECT_EQ(pool.take(0), nullptr);
@@ -237,7 +240,7 @@ TEST(WorkerPool, WhileItWaitsTheMainThreadRunsLightJobs) {
 }
 
 TEST(WorkerPool, TheMainThreadLeavesHeavyJobsToTheHelpers) {
-    Waiting source(11);
+    Waiting source(11, 200);
     WorkerPool pool(source, 2, {4, UINT64_MAX, 10});
     ASSERT_TRUE(eventually([&] { return source.waiting == 2; }));
     pool.take(0);
