@@ -58,6 +58,17 @@ def put(directory, name, data, stamp=None):
         os.utime(path, (stamp, stamp))
 
 
+def snapshot(directory):
+    """Every file below directory: its path relative to directory, and its bytes."""
+    found = {}
+    for root, _, names in os.walk(directory):
+        for name in names:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, directory)] = f.read()
+    return found
+
+
 def read(directory, name):
     """The bytes of the file name below directory, or None when there is no such file."""
     path = _path(directory, name)

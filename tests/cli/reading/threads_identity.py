@@ -86,16 +86,6 @@ def extras():
             + bytes([0xF6, 0xFB, 0xBD, 0xE0]))
 
 
-def snapshot(directory):
-    found = {}
-    for root, _, names in os.walk(directory):
-        for name in names:
-            path = os.path.join(root, name)
-            with open(path, "rb") as f:
-                found[os.path.relpath(path, directory)] = f.read()
-    return found
-
-
 COMMANDS = [
     ["t", "ARC.ZRV"],
     ["t", "ARC.ZRV", "S0*.*", "BIG.TXT"],
@@ -119,7 +109,7 @@ def main():
                     os.mkdir(directory)
                     zrvtest.put(directory, "ARC.ZRV", archive)
                     run = zrvtest.run(zrv, command, directory, env={"ZRV_THREADS": threads}, timeout=120)
-                    results[threads] = (run.returncode, run.stdout, run.stderr, snapshot(directory))
+                    results[threads] = (run.returncode, run.stdout, run.stderr, zrvtest.snapshot(directory))
                     shutil.rmtree(directory)
                 for i, what in enumerate(("exit code", "standard output", "the error stream", "files")):
                     if results["1"][i] != results["4"][i]:

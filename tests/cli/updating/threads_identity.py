@@ -60,16 +60,6 @@ def tree_files(seed):
     return files
 
 
-def snapshot(directory):
-    found = {}
-    for root, _, names in os.walk(directory):
-        for name in names:
-            path = os.path.join(root, name)
-            with open(path, "rb") as f:
-                found[os.path.relpath(path, directory)] = f.read()
-    return found
-
-
 def place(directory, files, stamp):
     for name, data in files.items():
         zrvtest.put(directory, name, data, stamp)
@@ -127,7 +117,7 @@ def compare(zrv, title, prepare, args):
             os.mkdir(directory)
             prepare(zrv, directory)
             run = zrvtest.run(zrv, args, directory, env={"ZRV_THREADS": threads}, timeout=120)
-            results[threads] = (run.returncode, run.stdout, run.stderr, snapshot(directory))
+            results[threads] = (run.returncode, run.stdout, run.stderr, zrvtest.snapshot(directory))
     one, four = results["1"], results["4"]
     problems = []
     for i, what in enumerate(("exit code", "standard output", "the error stream", "files")):
