@@ -12,9 +12,6 @@
 
 namespace {
 
-// The search looks this far into the file for the first header.
-constexpr int64_t searchedPrefix = 2048;
-
 void walk(platform::Stream& stream, const uint8_t* data, std::size_t size) {
     MemberHeader header;
     for (;;) {
@@ -64,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
     const int64_t at = found->tell();
-    fuzz::check(at >= 0 && at < searchedPrefix && static_cast<std::size_t>(at) < size, "a first header beyond the prefix");
+    fuzz::check(at >= 0 && at < static_cast<int64_t>(firstHeaderSearchLength) && static_cast<std::size_t>(at) < size, "a first header beyond the prefix");
     const uint8_t* candidate = data + at;
     fuzz::check(static_cast<std::size_t>(at) + 2 + candidate[0] <= size, "a first header cut by the end of the file");
     unsigned sum = 0;
