@@ -57,11 +57,11 @@ def sweep_update(zrv, scenario):
     swept = scenario[:4]
     with zrvtest.scratch("zrv-readerr-") as reference_dir:
         update_sweep.prepare(zrv, place, uses_work, reference_dir)
-        before = update_sweep.snapshot(reference_dir)
+        before = zrvtest.snapshot(reference_dir)
         clean = zrvtest.run(zrv, args, reference_dir, timeout=30)
         if clean.returncode != 0:
             return [f"{title}: the run without a fault failed: {clean.stderr!r}"]
-        reference = update_sweep.snapshot(reference_dir)
+        reference = zrvtest.snapshot(reference_dir)
     named = set()
 
     def attempt(fault):

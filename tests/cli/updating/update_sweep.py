@@ -93,15 +93,6 @@ SCENARIOS = [
 ]
 
 
-def snapshot(directory):
-    found = {}
-    for root, _, files in os.walk(directory):
-        for name in files:
-            path = os.path.join(root, name)
-            found[os.path.relpath(path, directory)] = open(path, "rb").read()
-    return found
-
-
 def prepare(zrv, place, uses_work, work):
     place(zrv, work)
     if uses_work:
@@ -172,7 +163,7 @@ def check_killed(zrv, work, args, before, reference):
     """The problems with what a killed run left in work; each leftover is then named by the
     refusal of a next run and removed, until the next runs have named them all."""
     problems = []
-    after = snapshot(work)
+    after = zrvtest.snapshot(work)
     old, new, arc = before.get("ARC.ZRV"), reference.get("ARC.ZRV"), after.get("ARC.ZRV")
     if arc != old and arc != new:
         problems.append("the archive's name holds neither the old nor the new archive"
@@ -192,12 +183,12 @@ def check_killed(zrv, work, args, before, reference):
         if named not in left:
             problems.append(f"with {sorted(left)} left, the next run gave exit code {result.returncode}: "
                             f"{result.stderr[-80:]!r}")
-        elif snapshot(work) != after:
+        elif zrvtest.snapshot(work) != after:
             problems.append(f"the run that refused naming {named} changed files")
         else:
             os.remove(os.path.join(work, named))
             left.remove(named)
-            after = snapshot(work)
+            after = zrvtest.snapshot(work)
     return problems
 
 
@@ -207,7 +198,7 @@ def attempt(zrv, scenario, before, reference, fault):
     with zrvtest.scratch("zrv-usweep-") as work:
         prepare(zrv, place, uses_work, work)
         result = zrvtest.run(zrv, args, work, env={"ZRV_FAULT": fault}, timeout=30)
-        after = snapshot(work)
+        after = zrvtest.snapshot(work)
         if fault.endswith("kill") and zrvtest.met_fault(fault, result):
             problems = check_killed(zrv, work, args, before, reference)
         else:
@@ -224,11 +215,11 @@ def sweep_scenario(zrv, scenario, killing):
     title, place, args, uses_work = scenario
     with zrvtest.scratch("zrv-usweep-") as reference_dir:
         prepare(zrv, place, uses_work, reference_dir)
-        before = snapshot(reference_dir)
+        before = zrvtest.snapshot(reference_dir)
         clean = zrvtest.run(zrv, args, reference_dir, timeout=30)
         if clean.returncode not in (0, 1):
             return [f"{title}: the uninterrupted run failed: {clean.stderr!r}"]
-        reference = snapshot(reference_dir)
+        reference = zrvtest.snapshot(reference_dir)
     run = functools.partial(attempt, zrv, scenario, before, reference)
     if killing:
         return zrvtest.sweep("kill", run, 5000, label=f"{title}, ")[0]
