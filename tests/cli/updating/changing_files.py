@@ -74,11 +74,17 @@ def adding_a_growing_log(zrv, work, threads):
     return rc, log, problems + ([] if log.count(CHANGED) == 1 else ["no notice, or more than one"])
 
 
-def adding_everything_beside_the_log(zrv, work, threads):
+def run_beside_two_files(zrv, command, work, threads):
+    """Puts A.BIN and Z.TXT in work and runs zrv command X *.* there, its error stream sent into
+    a new LOG.TXT; returns the exit code (or a problem text) and LOG.TXT as the run left it."""
     zrvtest.put(work, "A.BIN", OTHER)
     zrvtest.put(work, "Z.TXT", TEXT)
-    rc = run_logging(zrv, ["a", "X", "*.*"], work, False, threads)
-    log = zrvtest.read(work, "LOG.TXT")
+    rc = run_logging(zrv, [command, "X", "*.*"], work, False, threads)
+    return rc, zrvtest.read(work, "LOG.TXT")
+
+
+def adding_everything_beside_the_log(zrv, work, threads):
+    rc, log = run_beside_two_files(zrv, "a", work, threads)
     found = members(zrv, work)
     problems = check_log_member(found.get("LOG.TXT"), log, 1)
     if found.get("A.BIN") != OTHER or found.get("Z.TXT") != TEXT:
@@ -98,10 +104,7 @@ def freshening_a_growing_log(zrv, work, threads):
 
 
 def moving_keeps_the_log(zrv, work, threads):
-    zrvtest.put(work, "A.BIN", OTHER)
-    zrvtest.put(work, "Z.TXT", TEXT)
-    rc = run_logging(zrv, ["m", "X", "*.*"], work, False, threads)
-    log = zrvtest.read(work, "LOG.TXT")
+    rc, log = run_beside_two_files(zrv, "m", work, threads)
     problems = []
     if log is None:
         return rc, b"", ["LOG.TXT was deleted"]
