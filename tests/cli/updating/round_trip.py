@@ -28,10 +28,6 @@ SHAPES = {
 STAMP = 700000000  # 1992
 
 
-def put(directory, name, data, stamp=STAMP):
-    zrvtest.put(directory, name, data, stamp)
-
-
 def listed_sizes(zrv, directory):
     """Name to original size, from the listing."""
     out = zrvtest.run(zrv, ["l", "ARC"], directory).stdout.decode("cp866")
@@ -45,12 +41,11 @@ def listed_sizes(zrv, directory):
 
 def extracted(zrv, directory):
     out = os.path.join(directory, "OUT")
-    shutil.rmtree(out, ignore_errors=True)
     os.mkdir(out)
     result = zrvtest.run(zrv, ["e", "-m", "-n", "../ARC.ZRV"], out)
     if result.returncode != 0:
         raise AssertionError(f"e failed: {result.stderr!r}")
-    found = {name: open(os.path.join(out, name), "rb").read() for name in os.listdir(out)}
+    found = zrvtest.snapshot(out)
     shutil.rmtree(out)
     return found
 
@@ -62,7 +57,7 @@ def main():
         src = os.path.join(work, "SRC")
         os.mkdir(src)
         for name, data in SHAPES.items():
-            put(src, name, data)
+            zrvtest.put(src, name, data, STAMP)
         result = zrvtest.run(zrv, ["a", "-n", "ARC", "SRC/"], work)
         if result.returncode != 0:
             failures.append(f"a failed: {result.stderr!r}")
@@ -75,9 +70,9 @@ def main():
             failures.append("t reports damage after a")
 
         # Change two files, add one; u replaces and inserts, the rest is copied unchanged.
-        put(src, "TEXT.TXT", TEXT[::-1], STAMP + 100)
-        put(src, "ONE.DAT", b"YY", STAMP + 100)
-        put(src, "NEW.TXT", TEXT[:5000], STAMP + 100)
+        zrvtest.put(src, "TEXT.TXT", TEXT[::-1], STAMP + 100)
+        zrvtest.put(src, "ONE.DAT", b"YY", STAMP + 100)
+        zrvtest.put(src, "NEW.TXT", TEXT[:5000], STAMP + 100)
         want.update({"TEXT.TXT": TEXT[::-1], "ONE.DAT": b"YY", "NEW.TXT": TEXT[:5000]})
         zrvtest.run(zrv, ["u", "-n", "ARC", "SRC/"], work)
         if extracted(zrv, work) != want:
@@ -86,7 +81,7 @@ def main():
         # d leaves two out; f brings one member up to date from the home directory SRC\.
         zrvtest.run(zrv, ["d", "ARC", "RUNS.BIN", "SIXTY.DAT"], work)
         del want["RUNS.BIN"], want["SIXTY.DAT"]
-        put(src, "BINARY.EXE", SHAPES["BINARY.EXE"][::-1], STAMP + 200)
+        zrvtest.put(src, "BINARY.EXE", SHAPES["BINARY.EXE"][::-1], STAMP + 200)
         want["BINARY.EXE"] = SHAPES["BINARY.EXE"][::-1]
         zrvtest.run(zrv, ["f", "-n", "ARC", "SRC\\"], work)
         if extracted(zrv, work) != want:
