@@ -20,6 +20,19 @@ void openOrFail(const std::filesystem::path& path, platform::OpenMode mode, plat
     fuzz::check(platform::Stream::open(path.string(), mode, stream) == platform::Status::ok, "cannot open a scratch file");
 }
 
+// Opens the scratch file from for reading and to afresh, and points the engine at them for a
+// member of size bytes, its CRC and packed size counted from zero.
+void connect(const std::filesystem::path& from, const std::filesystem::path& to, std::size_t size,
+             platform::Stream& input, platform::Stream& output) {
+    openOrFail(from, platform::OpenMode::read, input);
+    openOrFail(to, platform::OpenMode::createReadWrite, output);
+    EngineIo.input = &input;
+    EngineIo.output = &output;
+    EngineIo.remaining = static_cast<int64_t>(size);
+    EngineIo.crc = 0;
+    EngineIo.packedSize = 0;
+}
+
 void roundTrip(const uint8_t* data, std::size_t size) {
     const std::filesystem::path inputPath = fuzz::scratchDirectory() / "INPUT";
     const std::filesystem::path packedPath = fuzz::scratchDirectory() / "PACKED";
@@ -27,13 +40,7 @@ void roundTrip(const uint8_t* data, std::size_t size) {
     fuzz::writeWholeFile(inputPath, data, size);
 
     platform::Stream input, packed;
-    openOrFail(inputPath, platform::OpenMode::read, input);
-    openOrFail(packedPath, platform::OpenMode::createReadWrite, packed);
-    EngineIo.input = &input;
-    EngineIo.output = &packed;
-    EngineIo.remaining = static_cast<int64_t>(size);
-    EngineIo.crc = 0;
-    EngineIo.packedSize = 0;
+    connect(inputPath, packedPath, size, input, packed);
     fuzz::check(!fuzz::runToExit([] { freezeMember(); }), "freezing ended the process");
     fuzz::check(packed.close(), "cannot close the packed data");
     input.close();
@@ -44,12 +51,7 @@ void roundTrip(const uint8_t* data, std::size_t size) {
     fuzz::check(fuzz::readWholeFile(packedPath).size() == packedSize, "the packed size is not that written");
 
     platform::Stream packedAgain, melted;
-    openOrFail(packedPath, platform::OpenMode::read, packedAgain);
-    openOrFail(meltedPath, platform::OpenMode::createReadWrite, melted);
-    EngineIo.input = &packedAgain;
-    EngineIo.output = &melted;
-    EngineIo.remaining = static_cast<int64_t>(size);
-    EngineIo.crc = 0;
+    connect(packedPath, meltedPath, size, packedAgain, melted);
     fuzz::check(!fuzz::runToExit([] { meltMember(); }), "melting ended the process");
     fuzz::check(melted.close(), "cannot close the melted data");
     packedAgain.close();
