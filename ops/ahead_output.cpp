@@ -35,6 +35,14 @@ void prepareAheadCoder(CoderContext& coder) {
     coder.ProgressMeter.nextMark = neverMark;
 }
 
+void reopenUnchanged(const std::string& hostPath, const platform::FileFacts& facts, platform::Stream& stream) {
+    platform::Handle handle = platform::noHandle;
+    if (platform::openHostForReading(hostPath, handle) != platform::Status::ok) throwCoderFailure(errCannotRead);
+    stream.attach(handle);  // closes it again
+    platform::FileFacts now;
+    if (platform::fileFacts(handle, now) != platform::Status::ok || !(now == facts)) throwCoderFailure(errCannotRead);
+}
+
 platform::Stream& AheadOutput::open(int64_t size, const std::string& scratchDirectory) {
     stream_ = std::make_unique<platform::Stream>();
     scratch_ = size > aheadMemoryBound;

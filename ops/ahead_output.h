@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/coder_context.h"
+#include "platform/helper_files.h"
 #include "platform/stream.h"
 
 // A member of more bytes than this goes into a scratch file, not into memory; the main thread,
@@ -28,6 +29,10 @@ std::vector<std::unique_ptr<CoderContext>> makeAheadCoders(unsigned helpers);
 // A context set for a helper's member: every record as new, no marks drawn (the main thread
 // draws them), failures thrown as CoderFailure.
 void prepareAheadCoder(CoderContext& coder);
+
+// In a helper's job: the file at hostPath opened anew as stream, which must be the very file,
+// unchanged, that facts were taken from. Throws CoderFailure (a read error) otherwise.
+void reopenUnchanged(const std::string& hostPath, const platform::FileFacts& facts, platform::Stream& stream);
 
 // A helper's output for one member.
 class AheadOutput {

@@ -115,12 +115,8 @@ std::unique_ptr<AheadJob> FreezeAhead::next() {
 
 void FrozenFile::run(unsigned worker) {
     // The file again, as the source saw it.
-    platform::Handle handle = platform::noHandle;
-    if (platform::openHostForReading(*hostPath, handle) != platform::Status::ok) throwCoderFailure(errCannotRead);
     platform::Stream input;
-    input.attach(handle);
-    platform::FileFacts now;
-    if (platform::fileFacts(handle, now) != platform::Status::ok || !(now == facts)) throwCoderFailure(errCannotRead);
+    reopenUnchanged(*hostPath, facts, input);
 
     CoderContext& coder = owner->coder(worker);
     prepareAheadCoder(coder);

@@ -106,15 +106,9 @@ std::unique_ptr<AheadJob> MeltAhead::next() {
 }
 
 void MeltedMember::run(unsigned worker) {
-    platform::Handle handle = platform::noHandle;
-    if (platform::openHostForReading(owner->archivePath(), handle) != platform::Status::ok)
-        throwCoderFailure(errCannotRead);
     platform::Stream archive;
-    archive.attach(handle);
-    platform::FileFacts now;
-    if (platform::fileFacts(handle, now) != platform::Status::ok || !(now == owner->archiveFacts()) ||
-        !archive.seek(dataOffset))
-        throwCoderFailure(errCannotRead);
+    reopenUnchanged(owner->archivePath(), owner->archiveFacts(), archive);
+    if (!archive.seek(dataOffset)) throwCoderFailure(errCannotRead);
 
     CoderContext& coder = owner->coder(worker);
     prepareAheadCoder(coder);
