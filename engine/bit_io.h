@@ -52,77 +52,12 @@ private:
     int count_ = 0;
 };
 
-// Reads a byte source without CRC or ticks: the PackedInput of the member being melted, or any
-// type whose getByte gives -1 past the end, such as a platform::Stream. The word holds count valid bits
-// left-aligned. Its two refills decide what a read past the end sees: 0xFF bytes when the word
-// was empty (refill16), 0x00 bytes when it is topped up (refill8). Damaged members therefore
-// decode the same way every time, and the CRC check reports them.
-class BitReader {
-public:
-    void reset() {
-        word_ = 0;
-        count_ = 0;
-    }
-
-    // The next bit of a Huffman code. An emptied word is refilled at once, even after the
-    // last bit of a symbol.
-    template <class Source>
-    int readSymbolBit(Source& in) {
-        startSymbol(in);
-        return takeSymbolBit(in);
-    }
-
-    // readSymbolBit in two steps for a decoder's walk: startSymbol before a symbol's first bit,
-    // takeSymbolBit for each of its bits. Only a readBits can leave the word empty; between
-    // the bits of one symbol it never is, as an emptied word is refilled at once.
-    template <class Source>
-    void startSymbol(Source& in) {
-        if (count_ == 0) refill16(in);
-    }
-    template <class Source>
-    int takeSymbolBit(Source& in) {  // count_ > 0 (not asserted: the hottest step)
-        const int bit = word_ >> 15;
-        word_ = static_cast<uint16_t>(word_ << 1);
-        if (--count_ == 0) refill16(in);
-        return bit;
-    }
-
-    // The next n bits (1 <= n <= 8) as a number, the first bit most significant.
-    template <class Source>
-    int readBits(Source& in, int n) {
-        assert(n >= 1 && n <= 8);
-        if (count_ <= 8) refill8(in);
-        const int value = word_ >> (16 - n);
-        word_ = static_cast<uint16_t>(word_ << n);
-        count_ -= n;
-        return value;
-    }
-
-    int validBits() const { return count_; }
-
-private:
-    template <class Source>
-    void refill16(Source& in) {
-        const int high = in.getByte();
-        const int low = in.getByte();
-        word_ = static_cast<uint16_t>(((high < 0 ? 0xFF : high) << 8) | (low < 0 ? 0xFF : low));
-        count_ = 16;
-    }
-    template <class Source>
-    void refill8(Source& in) {
-        const int b = in.getByte();
-        word_ = static_cast<uint16_t>(word_ | ((b < 0 ? 0 : b) << (8 - count_)));
-        count_ += 8;
-    }
-
-    uint16_t word_ = 0;
-    int count_ = 0;
-};
-
-// The melt decoder's reader: the same bits in order, taken from the source 8 bytes at a time
-// into a 64-bit word. Past the end it brings zero bytes (counted by the source's pastEnd),
-// where BitReader brings its fill bytes: an item that used any bit of them is never produced,
-// so their values are never seen. The word holds count valid bits left-aligned.
+// The melt decoder's BitReader: the bits in order, taken from the source (the PackedInput of
+// the member being melted) 8 bytes at a time into a 64-bit word, so a whole item is looked at
+// with peek and taken with skip instead of one readSymbolBit or readBits call per step. Past
+// the end it brings zero bytes (counted by the source's pastEnd): an item that used any bit of
+// them is never produced, so their values are never seen. The word holds count valid bits
+// left-aligned.
 class WideBitReader {
 public:
     // The longest item: a symbol code of at most 24 bits (the weight limit keeps the tree that

@@ -29,7 +29,6 @@ void resetCoder(CoderContext& coder) {
     coder.outputBlock.count = coder.outputBlock.limit = 0;
     coder.outputBlock.started = coder.outputBlock.console = false;
     coder.bitWriter.reset();
-    coder.bitReader.reset();
     setCarriedBytes(coder.SlidingWindow, CarriedBytes{});
     releaseDictionary(coder);
 }

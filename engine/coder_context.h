@@ -37,7 +37,6 @@ struct CoderContext {
     InputBlockRecord inputBlock;    // freezing: the input
     OutputBlockRecord outputBlock;  // melting: the output
     BitWriter bitWriter;            // freezing
-    BitReader bitReader;            // decodeSymbol and decodePosition (melting reads wider)
     AdaptiveHuffmanRecord AdaptiveHuffman;
     PrefixTableRecord prefixTable;  // melting: the first 8 bits of the codes
     SlidingWindowRecord SlidingWindow;  // with the twins the last frozen member left
@@ -45,7 +44,7 @@ struct CoderContext {
     uint8_t copyBuffer[plainCopyChunk];  // copyWithCrc's transfers
 };
 
-// Every record as at program start: the I/O record, meter, blocks and bit buffers cleared,
+// Every record as at program start: the I/O record, meter, blocks and bit writer cleared,
 // the carried bytes zero, RootTable given back, the marks and failures as a new context has
 // them.
 void resetCoder(CoderContext& coder);

@@ -135,13 +135,13 @@ void meltMember(CoderContext& coder) {
     // end on, each item is checked.
     assert(remaining > 0);
     auto item = [&](auto checked) __attribute__((always_inline)) {
-        const int sym = decodeSymbolByTable(h, table, bits);
+        const int sym = decodeSymbol(h, table, bits);
         if (sym < 256) {
             if (checked && usedBitsPastEnd(bits, in)) return false;
             putLiteral(window, static_cast<uint8_t>(sym), r, out);
             --remaining;
         } else {
-            const unsigned distance = decodePositionFrom(bits) + 1;
+            const unsigned distance = decodePosition(bits) + 1;
             if (checked && usedBitsPastEnd(bits, in)) return false;
             const int length = sym - MatchSymbolBase;
             remaining -= length;

@@ -20,7 +20,6 @@ void resetHuffman(CoderContext& coder) {
     h.freq[NodeCount] = 0xFFFF;
     h.parentNode[RootNode] = 0;
     coder.bitWriter.reset();
-    coder.bitReader.reset();
 }
 
 void rebuildTree(AdaptiveHuffmanRecord& h) {
@@ -105,9 +104,3 @@ void encodePosition(CoderContext& coder, int position) {
     PackedOutput out(coder);
     coder.bitWriter.putValue(out, length + 6, (high << 6) | (position & 63));
 }
-
-int decodeSymbol(CoderContext& coder) {
-    return decodeSymbolFrom(coder.AdaptiveHuffman, coder.bitReader, *coder.EngineIo.input);
-}
-
-int decodePosition(CoderContext& coder) { return decodePositionFrom(coder.bitReader, *coder.EngineIo.input); }

@@ -1,6 +1,7 @@
 // The adaptive Huffman code of literals and match lengths, and the fixed code of match
-// positions, with their encoders (through a coder context's bit writer) and decoders (through
-// a BitReader).
+// positions, with their encoders (through a coder context's bit writer) and the position
+// decoder (through the melt decoder's WideBitReader). The symbol decoder, decodeSymbol, reads
+// through the melt decoder's prefix table and lives with it (engine/prefix_table.h).
 #pragma once
 
 #include <cassert>
@@ -30,7 +31,7 @@ struct AdaptiveHuffmanRecord {
 
 struct CoderContext;
 
-// The start state of every "-zv1-" member; also empties the context's bit writer and reader.
+// The start state of every "-zv1-" member; also empties the context's bit writer.
 void resetHuffman(CoderContext& coder);
 // An update tells a watcher of the tree each exchange of two nodes and each rebuild; the
 // encoder has none, the melt decoder keeps its prefix table so (engine/prefix_table.h).
@@ -53,9 +54,6 @@ bool huffmanTreeIsSound(const AdaptiveHuffmanRecord& h);
 // Through the context's bit writer into its EngineIo.output.
 void encodeSymbol(CoderContext& coder, int sym);
 void encodePosition(CoderContext& coder, int position);
-// Through the context's bit reader from its EngineIo.input as it stands.
-int decodeSymbol(CoderContext& coder);
-int decodePosition(CoderContext& coder);
 
 // The position code: the upper 6 bits u of a 12-bit position take 3 to 8 code bits, the lower 6
 // bits follow as they are. Codes are assigned in increasing order of u, each the previous plus
@@ -142,36 +140,11 @@ inline void updateModelAt(AdaptiveHuffmanRecord& h, std::size_t leaf, int sym, W
     } while (p != 0);
 }
 
-// Decoding with a caller's reader and byte source, so a decoder can keep the bit buffer in a
-// local.
-template <class Source>
-inline int decodeSymbolFrom(AdaptiveHuffmanRecord& h, BitReader& reader, Source& in) {
-    const uint16_t* const child = h.childNode;
-    reader.startSymbol(in);
-    // The root's children always sit at 624 and 625: the only nodes a parent above them can
-    // have is the root. So the walk starts one level down without a look-up.
-    assert(child[RootNode] == RootNode - 2);
-    unsigned p = child[RootNode - 2 + reader.takeSymbolBit(in)];
-    while (p < NodeCount) p = child[p + reader.takeSymbolBit(in)];
-    const int sym = static_cast<int>(p) - NodeCount;
-    updateModel(h, sym);
-    return sym;
-}
-
-// From the melt decoder's reader, which holds the whole code.
-inline unsigned decodePositionFrom(WideBitReader& bits) {
+// A position code from the melt decoder's reader, which holds the whole code.
+inline unsigned decodePosition(WideBitReader& bits) {
     const unsigned first = bits.peek(8);
     const int length = posLengthOfByte[first] + 6;
     const unsigned low = bits.peek(length) & 63;
     bits.skip(length);
     return posHighOfByte[first] * 64u + low;
-}
-
-template <class Source>
-inline int decodePositionFrom(BitReader& reader, Source& in) {
-    const int first = reader.readBits(in, 8);
-    const int high = posHighOfByte[first];
-    const int more = posLengthOfByte[first] - 2;  // 1..6 bits still belong to the low part
-    const int low = (first << more) + reader.readBits(in, more);
-    return high * 64 + (low & 63);
 }

@@ -46,10 +46,10 @@ private:
     PrefixTableRecord* table_;
 };
 
-// decodeSymbol through the table, from a reader with peek, skip and takeBit (WideBitReader)
+// One symbol through the table, from a reader with peek, skip and takeBit (WideBitReader)
 // holding at least the longest code; then the update, which keeps the table.
 template <class Reader>
-inline int decodeSymbolByTable(AdaptiveHuffmanRecord& h, PrefixTableRecord& table, Reader& bits) {
+inline int decodeSymbol(AdaptiveHuffmanRecord& h, PrefixTableRecord& table, Reader& bits) {
     const uint16_t* const child = h.childNode;
     const unsigned e = table.entry[bits.peek(prefixBits)];
     unsigned p = e & prefixPositionMask;

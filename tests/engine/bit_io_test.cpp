@@ -1,5 +1,4 @@
-// The bit writer's byte packing and the bit reader's refills, including the fill bytes past
-// the end of the packed data.
+// The bit writer's byte packing.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -75,59 +74,6 @@ TEST_F(BitWriterTest, SameBytesAsThePlainWriterForAnyCalls) {
         plain.flush();
         EXPECT_EQ(written(puts), plain.out) << "round " << round;
         EXPECT_EQ(EngineIo.packedSize, plain.out.size());
-    }
-}
-
-class BitReaderTest : public enginetest::EngineTest {};
-
-// Operations: 'S' reads a symbol bit, a digit n reads n bits.
-std::vector<int> readAll(const Bytes& data, const std::string& ops) {
-    platform::Stream in;
-    enginetest::openScratch("bits-in", data, in);
-    EngineIo.input = &in;
-    mainCoder.bitReader.reset();
-    std::vector<int> values;
-    for (char op : ops) values.push_back(op == 'S' ? mainCoder.bitReader.readSymbolBit(in) : mainCoder.bitReader.readBits(in, op - '0'));
-    return values;
-}
-
-std::vector<int> plainReadAll(const Bytes& data, const std::string& ops) {
-    reference::PlainBitReader plain{data};
-    std::vector<int> values;
-    for (char op : ops) values.push_back(op == 'S' ? plain.symbolBit() : plain.bits(op - '0'));
-    return values;
-}
-
-TEST_F(BitReaderTest, RefillsAndFillBytesPastTheEnd) {
-    struct Case {
-        const char* what;
-        std::string bytes;
-        std::string ops;
-        std::vector<int> values;
-    } const cases[] = {
-        {"bits of one byte, then the 0xFF of refill-16", "A5", "SSSSSSSSSS", {1, 0, 1, 0, 0, 1, 0, 1, 1, 1}},
-        {"nothing at all reads as ones through refill-16", "", "SSSSSSSSSSSSSSSSSS",
-         std::vector<int>(18, 1)},
-        {"refill-8 past the end brings zeros", "", "S88", {1, 0xFF, 0xFE}},
-        {"refill-8 tops up a word with 8 or fewer bits", "12 34 56", "SSSSSSSS8", {0, 0, 0, 1, 0, 0, 1, 0, 0x34}},
-        {"no refill-8 while more than 8 bits wait", "12 34 56 78", "S8S", {0, 0x24, 0}},
-        {"an emptied word is refilled at once", "FF 00 81", "SSSSSSSSSSSSSSSS8", {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x81}},
-        {"a position code's two reads", "00 00", "S81", {0, 0, 0}},
-    };
-    for (const Case& c : cases) {
-        const Bytes data = enginetest::hexBytes(c.bytes);
-        EXPECT_EQ(readAll(data, c.ops), c.values) << c.what;
-        EXPECT_EQ(plainReadAll(data, c.ops), c.values) << c.what;
-    }
-}
-
-TEST_F(BitReaderTest, SameBitsAsThePlainReaderNearTheEnd) {
-    std::mt19937 rng(77);
-    for (int round = 0; round < 200; ++round) {
-        const Bytes data = enginetest::randomBytes(rng() % 12, static_cast<uint32_t>(round));
-        std::string ops;
-        for (int i = 0; i < 60; ++i) ops += rng() % 3 ? 'S' : static_cast<char>('1' + rng() % 8);
-        EXPECT_EQ(readAll(data, ops), plainReadAll(data, ops)) << enginetest::hexOf(data) << " " << ops;
     }
 }
 

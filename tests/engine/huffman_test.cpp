@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/bit_io.h"
 #include "engine/engine_io.h"
 #include "engine/huffman.h"
+#include "engine/packed_input.h"
 #include "engine/packed_output.h"
 #include "engine/prefix_table.h"
 #include "tests/engine/engine_test_support.h"
@@ -62,10 +64,25 @@ protected:
         return testsupport::readHostBytes(enginetest::scratchPath("codes"));
     }
     platform::Stream in;
+    std::unique_ptr<PackedInput> packedIn;
+    WideBitReader bits;
+    // Decoding as the melt decoder does: through the prefix table, from a reader topped up
+    // before each item.
     void startDecoding(const Bytes& packed) {
         enginetest::openScratch("codes-in", packed, in);
         EngineIo.input = &in;
         resetHuffman(mainCoder);
+        buildPrefixTable(mainCoder.prefixTable, mainCoder.AdaptiveHuffman);
+        packedIn = std::make_unique<PackedInput>(mainCoder);
+        bits = WideBitReader{};
+    }
+    int nextSymbol() {
+        bits.topUp(*packedIn);
+        return decodeSymbol(mainCoder.AdaptiveHuffman, mainCoder.prefixTable, bits);
+    }
+    int nextPosition() {
+        bits.topUp(*packedIn);
+        return static_cast<int>(decodePosition(bits));
     }
 };
 
@@ -82,7 +99,7 @@ TEST_F(Huffman, CodesRightAfterTheReset) {
         EXPECT_EQ(bitsOf(bytes, c.code.size()), c.code) << c.sym;
         EXPECT_EQ(bytes.size(), (c.code.size() + 7) / 8);
         startDecoding(bytes);
-        EXPECT_EQ(decodeSymbol(mainCoder), c.sym);
+        EXPECT_EQ(nextSymbol(), c.sym);
     }
     resetHuffman(mainCoder);
     for (int sym = 0; sym < SymbolCount; ++sym) EXPECT_EQ(codeLengthOf(sym), sym < 116 ? 9 : 8) << sym;
@@ -99,7 +116,7 @@ TEST_F(Huffman, SymbolZeroThreeTimesAndTheDecoderFollowsTheEncoder) {
     EXPECT_EQ(bitsOf(bytes, 24), "110001100" "11000101" "1100001");
     startDecoding(bytes);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(decodeSymbol(mainCoder), 0);
+        EXPECT_EQ(nextSymbol(), 0);
         EXPECT_EQ(std::memcmp(&mainCoder.AdaptiveHuffman, &encoderStates[i], sizeof mainCoder.AdaptiveHuffman), 0) << "after symbol " << i;
     }
 }
@@ -191,7 +208,7 @@ TEST_F(Huffman, CodesLongerThan16BitsGoOutWholeAndComeBack) {
     EXPECT_GT(longest, 16);
     EXPECT_EQ(bytes, reference::encodeSymbols(symbols));
     startDecoding(bytes);
-    for (std::size_t i = 0; i < symbols.size(); ++i) ASSERT_EQ(decodeSymbol(mainCoder), symbols[i]) << "symbol " << i;
+    for (std::size_t i = 0; i < symbols.size(); ++i) ASSERT_EQ(nextSymbol(), symbols[i]) << "symbol " << i;
 }
 
 TEST_F(Huffman, PositionCodes) {
@@ -209,7 +226,7 @@ TEST_F(Huffman, PositionCodes) {
         EXPECT_EQ(bitsOf(bytes, c.bits.size()), c.bits) << c.position;
         EXPECT_EQ(EngineIo.packedSize, (c.bits.size() + 7) / 8);
         startDecoding(bytesOfBits(c.bits));
-        EXPECT_EQ(decodePosition(mainCoder), c.position);
+        EXPECT_EQ(nextPosition(), c.position);
     }
     // Every position comes back, whatever precedes it in the bit stream.
     std::vector<int> all;
@@ -222,8 +239,9 @@ TEST_F(Huffman, PositionCodes) {
     });
     startDecoding(bytes);
     for (int p : all) {
-        mainCoder.bitReader.readBits(in, 3);
-        ASSERT_EQ(decodePosition(mainCoder), p);
+        bits.topUp(*packedIn);
+        bits.skip(3);
+        ASSERT_EQ(nextPosition(), p);
     }
 }
 
