@@ -167,10 +167,4 @@ Status getAttributes(std::string_view dosPath, uint16_t& attributes) {
     return Status::ok;
 }
 
-uint16_t getAttributes(std::string_view dosPath) {
-    uint16_t attributes = attrMissing;
-    getAttributes(dosPath, attributes);
-    return attributes;
-}
-
 }  // namespace platform

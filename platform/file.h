@@ -76,9 +76,6 @@ Status makeDirectory(std::string_view dosPath);
 // The DOS attribute word of a file or directory: notFound, with attrMissing, when there is no
 // such file or directory; another failure when the name cannot be looked at.
 Status getAttributes(std::string_view dosPath, uint16_t& attributes);
-// The word alone, attrMissing also when the name cannot be looked at: for a look where a read
-// error does not matter (the program's own looks tell the two apart, core/names.h).
-uint16_t getAttributes(std::string_view dosPath);
 // The free bytes of the file system that holds the directory of a path, and the unit in
 // which it gives files room (a file takes whole clusters).
 struct DriveSpace {

@@ -236,15 +236,19 @@ TEST_F(BeneathTest, SetAttributesTogglesOnlyReadOnly) {
     ASSERT_EQ(::chmod("f.txt", 0664), 0);
     EXPECT_EQ(platform::setAttributesBeneath("", "F.TXT", 0x21), Status::ok);
     EXPECT_EQ(hostMode("f.txt"), 0444u);
-    EXPECT_EQ(platform::getAttributes("F.TXT"), 0x21);
+    uint16_t attributes = 0;
+    EXPECT_EQ(platform::getAttributes("F.TXT", attributes), Status::ok);
+    EXPECT_EQ(attributes, 0x21);
 
     EXPECT_EQ(platform::setAttributesBeneath("", "F.TXT", 0x20), Status::ok);
     EXPECT_EQ(hostMode("f.txt"), 0644u) << "write bits come back as the umask allows";
-    EXPECT_EQ(platform::getAttributes("F.TXT"), 0x20);
+    EXPECT_EQ(platform::getAttributes("F.TXT", attributes), Status::ok);
+    EXPECT_EQ(attributes, 0x20);
 
     EXPECT_EQ(platform::setAttributesBeneath("", "F.TXT", 0x02 | 0x04 | 0x20), Status::ok);
     EXPECT_EQ(hostMode("f.txt"), 0644u) << "hidden and system are accepted and ignored";
-    EXPECT_EQ(platform::getAttributes("F.TXT"), 0x20);
+    EXPECT_EQ(platform::getAttributes("F.TXT", attributes), Status::ok);
+    EXPECT_EQ(attributes, 0x20);
 
     EXPECT_NE(platform::setAttributesBeneath("", "MISSING", 0x01), Status::ok);
 }

@@ -19,6 +19,12 @@ namespace {
 int hookCalls = 0;
 void countingHook() { ++hookCalls; }
 
+// A platform call whose outcome does not matter here: only that it enters a call.
+void lookAt(const char* dosPath) {
+    uint16_t attributes = 0;
+    platform::getAttributes(dosPath, attributes);
+}
+
 class BreakTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -28,9 +34,9 @@ protected:
     }
     void TearDown() override {
         platform::setBreakChecking(false);
-        platform::getAttributes("");  // a leftover break must not reach the next test
+        lookAt("");  // a leftover break must not reach the next test
         platform::setBreakChecking(true);
-        platform::getAttributes("");
+        lookAt("");
         platform::setBreakChecking(false);
         platform::setBreakHook(nullptr);
     }
@@ -48,10 +54,10 @@ TEST_F(BreakTest, APendingBreakCallsTheHookAtTheNextPlatformCall) {
         ASSERT_EQ(std::raise(row.signal), 0);
         EXPECT_TRUE(platform::breakPending()) << row.description;
         EXPECT_EQ(hookCalls, 0) << row.description << ": the signal only sets the flag";
-        platform::getAttributes("ANY.TXT");
+        lookAt("ANY.TXT");
         EXPECT_EQ(hookCalls, 1) << row.description;
         EXPECT_FALSE(platform::breakPending()) << row.description;
-        platform::getAttributes("ANY.TXT");
+        lookAt("ANY.TXT");
         EXPECT_EQ(hookCalls, 1) << row.description << ": handled once";
     }
 }
@@ -59,14 +65,14 @@ TEST_F(BreakTest, APendingBreakCallsTheHookAtTheNextPlatformCall) {
 TEST_F(BreakTest, WithCheckingOffTheBreakWaitsUntilCheckingIsOn) {
     platform::setBreakChecking(false);
     ASSERT_EQ(std::raise(SIGINT), 0);
-    platform::getAttributes("ANY.TXT");
+    lookAt("ANY.TXT");
     char key = 0;
     platform::readFile(-1, &key, 1);
     EXPECT_EQ(hookCalls, 0);
     EXPECT_TRUE(platform::breakPending());
     platform::setBreakChecking(true);
     EXPECT_TRUE(platform::breakChecking());
-    platform::getAttributes("ANY.TXT");
+    lookAt("ANY.TXT");
     EXPECT_EQ(hookCalls, 1);
     EXPECT_FALSE(platform::breakPending());
 }
@@ -153,7 +159,7 @@ TEST(FaultInjection, TheSettingIsReadOnceAtTheFirstCall) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto setLate = [] {
         unsetenv("ZRV_FAULT");
-        platform::getAttributes("ANY.TXT");
+        lookAt("ANY.TXT");
         runFaultCase({"set after the first call", "1:write", true, ""});
     };
     EXPECT_EXIT(setLate(), ::testing::ExitedWithCode(0), exactly("...."));
@@ -164,7 +170,7 @@ TEST(FaultInjection, EveryKindOfCallCounts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto threeCalls = [] {
         setenv("ZRV_FAULT", "3:write", 1);
-        platform::getAttributes("ANY.TXT");  // call 1
+        lookAt("ANY.TXT");  // call 1
         platform::Handle handle = platform::noHandle;
         platform::openFile("MISSING.TXT", platform::OpenMode::read, handle);  // call 2
         const platform::Status third = platform::openNullDevice(handle);      // call 3 fails

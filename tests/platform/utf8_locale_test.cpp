@@ -65,7 +65,9 @@ TEST_F(Utf8LocaleTest, FilesAreMadeUnderTheirUtf8Names) {
     ASSERT_EQ(platform::openFile(fileCp866 + ".NEW", platform::OpenMode::createWrite, handle), platform::Status::ok);
     platform::closeFile(handle);
     EXPECT_TRUE(testsupport::hostExists(fileUtf8 + ".NEW"));
-    EXPECT_EQ(platform::getAttributes(fileCp866 + ".NEW"), 0x20);
+    uint16_t attributes = 0;
+    EXPECT_EQ(platform::getAttributes(fileCp866 + ".NEW", attributes), platform::Status::ok);
+    EXPECT_EQ(attributes, 0x20);
 }
 
 TEST_F(Utf8LocaleTest, ListingGivesCp866NamesAndLeavesOutNamesWithoutAForm) {
