@@ -69,13 +69,13 @@ SinceOpened sinceOpened(const CollectedFile& file) {
 }
 
 // The old archive keeps its name during the update (the backup is a second link to it): a
-// member's file that is the archive itself is no newer file of the member.
-bool isOldArchive(platform::Stream& file) {
+// member's file that is the archive itself (by the identity noteOpened took) is no newer file
+// of the member.
+bool isOldArchive() {
     const platform::Stream* archive = FileState.archiveStream;
-    uint64_t device = 0, inode = 0, oldDevice = 0, oldInode = 0;
-    return archive && platform::fileIdentity(file.handle(), device, inode) == platform::Status::ok &&
-           platform::fileIdentity(archive->handle(), oldDevice, oldInode) == platform::Status::ok &&
-           device == oldDevice && inode == oldInode;
+    uint64_t device = 0, inode = 0;
+    return archive && platform::fileIdentity(archive->handle(), device, inode) == platform::Status::ok &&
+           memberFacts.device == device && memberFacts.inode == inode;
 }
 
 // a, u and m: opens an existing archive for the update; true when there is one. When there
@@ -239,7 +239,7 @@ void freshenArchive() {
             noteOpened(path);
             const uint16_t attributes = getAttributes(path);
             initHeader(memberName, attributes, newHeader);
-            replace = (SwitchFlags.flagC || memberTime(oldHeader) < memberTime(newHeader)) && !isOldArchive(memberFile);
+            replace = (SwitchFlags.flagC || memberTime(oldHeader) < memberTime(newHeader)) && !isOldArchive();
             if (replace) replace = storable(path, memberName);
         }
         if (replace) {
