@@ -46,13 +46,7 @@ class Bounded : public enginetest::EngineTest {};
 // packed data. A sound member's last code may end on a byte boundary, and the bit reader then
 // takes two bytes past the data at once; that look-ahead alone never stops it.
 TEST_F(Bounded, CutOffMembersStopBeforeTheFirstItemPastTheirData) {
-    struct Case {
-        const char* what;
-        Method method;
-        std::string packed;
-        uint32_t size;
-        Bytes output;
-    } const cases[] = {
+    const enginetest::DecodeCase cases[] = {
         {"lz5 nothing at all", Method::lz5, "", 5, {}},
         {"lz5 a literal, then a match without its bytes", Method::lz5, "01 41", 3, {0x41}},
         {"lz5 a match without its second byte", Method::lz5, "00 80", 3, {}},
@@ -64,11 +58,7 @@ TEST_F(Bounded, CutOffMembersStopBeforeTheFirstItemPastTheirData) {
          hexBytes("61 62 63")},
         {"zv1 a match of 10, then only zero bits", Method::melt, "93 00 00", 20, Bytes(10, 0x20)},
     };
-    for (const Case& c : cases) {
-        const enginetest::DecodeResult result = decodeBytes(c.method, hexBytes(c.packed), c.size);
-        EXPECT_EQ(enginetest::hexOf(result.output), enginetest::hexOf(c.output)) << c.what;
-        EXPECT_EQ(result.remaining, c.size - c.output.size()) << c.what;
-    }
+    for (const enginetest::DecodeCase& c : cases) enginetest::expectDecodes(c);
 }
 
 TEST_F(Bounded, SoundMemberWhoseLastCodeEndsOnAByteBoundaryDecodesInFull) {

@@ -41,13 +41,7 @@ TEST(InitialWindow, LeavesTheBytesBehindTheWindowAlone) {
 class Decoders : public enginetest::EngineTest {};
 
 TEST_F(Decoders, KnownMembers) {
-    struct Case {
-        const char* what;
-        Method method;
-        std::string packed;
-        uint32_t size;
-        Bytes output;
-    } const cases[] = {
+    const enginetest::DecodeCase cases[] = {
         {"lz5 match at 3968 of length 3: spaces", Method::lz5, "00 80 F0", 3, Bytes(3, 0x20)},
         {"lz5 match at 0 of length 3: zeros", Method::lz5, "00 00 00", 3, Bytes(3, 0x00)},
         {"lz5 one literal", Method::lz5, "01 41", 1, {0x41}},
@@ -60,11 +54,9 @@ TEST_F(Decoders, KnownMembers) {
         {"zv1 ten a", Method::melt, "F6 C9 00 00", 10, Bytes(10, 0x61)},
         {"zv1 empty member", Method::melt, "", 0, {}},
     };
-    for (const Case& c : cases) {
-        const enginetest::DecodeResult result = decodeBytes(c.method, hexBytes(c.packed), c.size);
-        EXPECT_EQ(enginetest::hexOf(result.output), enginetest::hexOf(c.output)) << c.what;
-        EXPECT_EQ(result.crc, reference::crc16(c.output)) << c.what;
-        EXPECT_EQ(result.remaining, 0) << c.what;
+    for (const enginetest::DecodeCase& c : cases) {
+        ASSERT_EQ(c.output.size(), c.size) << c.what << ": a sound member gives its whole size";
+        enginetest::expectDecodes(c);
     }
     EXPECT_EQ(decodeBytes(Method::melt, hexBytes("F6 FB BD E0"), 3).crc, 0x9738);
 }

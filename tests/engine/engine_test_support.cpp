@@ -67,6 +67,13 @@ FreezeResult freezeBytes(const Bytes& input, int64_t remaining) {
             EngineIo.frozenSize};
 }
 
+void expectDecodes(const DecodeCase& c) {
+    const DecodeResult result = decodeBytes(c.method, hexBytes(c.packed), c.size);
+    EXPECT_EQ(hexOf(result.output), hexOf(c.output)) << c.what;
+    EXPECT_EQ(result.crc, reference::crc16(c.output)) << c.what;
+    EXPECT_EQ(result.remaining, c.size - static_cast<int64_t>(c.output.size())) << c.what;
+}
+
 DecodeResult decodeBytes(Method method, const Bytes& packed, uint32_t originalSize) {
     platform::Stream in, out;
     openScratch("decode-in", packed, in);

@@ -50,6 +50,18 @@ struct DecodeResult {
 enum class Method { melt, lz5 };
 DecodeResult decodeBytes(Method method, const Bytes& packed, uint32_t originalSize);
 
+// A member decoded from hex bytes and what it gives: output, for a cut-off member only the
+// bytes before the item that would need data past the packed bytes.
+struct DecodeCase {
+    const char* what;
+    Method method;
+    std::string packed;
+    uint32_t size;
+    Bytes output;
+};
+// Decodes the case and expects its output, the CRC of that output and the size not reached.
+void expectDecodes(const DecodeCase& c);
+
 // The reference coder's carried state, taken from the engine's window.
 reference::CoderState engineCoderState();
 
