@@ -9,24 +9,10 @@
 #include <cstdio>
 
 #include "platform/calls.h"
+#include "platform/file_internal.h"
 
 namespace platform {
 namespace {
-
-Status statusOf(int error) {
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR:
-        case ENXIO: return Status::notFound;
-        case EACCES:
-        case EPERM: return Status::accessDenied;
-        case ENOSPC:
-        case EDQUOT: return Status::diskFull;
-        default: return Status::failed;
-    }
-}
-
-Status failedCall(Fault fault) { return fault == Fault::diskFull ? Status::diskFull : Status::failed; }
 
 std::atomic<unsigned> scratchNumber{0};
 
@@ -34,11 +20,11 @@ std::atomic<unsigned> scratchNumber{0};
 
 Status openHostForReading(const std::string& hostPath, Handle& handle) {
     handle = noHandle;
-    if (Fault fault = enterCall(); fault != Fault::none) return failedCall(fault);
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
     int fd;
     while ((fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) < 0 && errno == EINTR) {
     }
-    if (fd < 0) return statusOf(errno);
+    if (fd < 0) return errno == ENXIO ? Status::notFound : statusOfErrno(errno);  // ENXIO: a socket
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
@@ -50,9 +36,9 @@ Status openHostForReading(const std::string& hostPath, Handle& handle) {
 }
 
 Status fileFacts(Handle handle, FileFacts& facts) {
-    if (Fault fault = enterCall(); fault != Fault::none) return failedCall(fault);
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
     struct stat info {};
-    if (::fstat(handle, &info) != 0) return statusOf(errno);
+    if (::fstat(handle, &info) != 0) return statusOfErrno(errno);
     facts.device = static_cast<uint64_t>(info.st_dev);
     facts.inode = static_cast<uint64_t>(info.st_ino);
     facts.size = static_cast<int64_t>(info.st_size);
@@ -77,7 +63,7 @@ long readFileAt(Handle handle, int64_t offset, void* buffer, std::size_t count) 
 
 Status createScratchFile(const std::string& hostDirectory, Handle& handle) {
     handle = noHandle;
-    if (Fault fault = enterCall(); fault != Fault::none) return failedCall(fault);
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
     const std::string directory = hostDirectory.empty() ? "." : hostDirectory;
     int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
@@ -94,7 +80,7 @@ Status createScratchFile(const std::string& hostDirectory, Handle& handle) {
             }
         }
     }
-    if (fd < 0) return statusOf(errno);
+    if (fd < 0) return statusOfErrno(errno);
     handle = fd;
     return Status::ok;
 }
