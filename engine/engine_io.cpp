@@ -68,7 +68,11 @@ int readInputByteSlow(CoderContext& coder) {
     return in.bytes[0];
 }
 
-void writeOutputByte(CoderContext& coder, uint8_t b) { putOutputByte(coder, b); }
+void writeOutputByte(CoderContext& coder, uint8_t b) {
+    OutputCursor out(coder);
+    out.put(b);
+    out.sync();
+}
 
 void writeOutputByteSlow(CoderContext& coder, uint8_t b) {
     OutputBlockRecord& out = coder.outputBlock;

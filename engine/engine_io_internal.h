@@ -19,15 +19,6 @@ inline int takeInputByte(CoderContext& coder) {
 
 void writeOutputByteSlow(CoderContext& coder, uint8_t b);
 
-inline void putOutputByte(CoderContext& coder, uint8_t b) {
-    OutputBlockRecord& out = coder.outputBlock;
-    if (out.count < out.limit) {
-        out.bytes[out.count++] = b;
-        return;
-    }
-    writeOutputByteSlow(coder, b);
-}
-
 // A decoder's own copy of the output block's fill level, kept in registers in its loop: a byte
 // goes straight into the block while there is room, everything else (the first byte of a
 // member, a full block, the console case) through writeOutputByteSlow. sync() hands the level
