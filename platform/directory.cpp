@@ -10,6 +10,7 @@
 
 #include "platform/calls.h"
 #include "platform/codepage.h"
+#include "platform/file_internal.h"
 #include "platform/lookup_cache.h"
 #include "platform/path.h"
 

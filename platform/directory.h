@@ -37,11 +37,6 @@ struct DirListing {
     std::string failedName;
 };
 
-// The status of a failed look at a name, by its errno: notFound where there is no such name
-// (nor can be: a name too long, a loop of links), accessDenied, or failed for anything else,
-// an I/O error above all, which must never pass for a missing name.
-Status lookupStatus(int error);
-
 // Lists the directory named by a DOS-form path ("" is the current directory): notFound when
 // there is no such directory; another failure when it, or one of its entries, cannot be read.
 Status listDirectory(std::string_view dosDirectory, DirListing& listing);

@@ -1,5 +1,5 @@
-// What platform's file modules share: the status of a failed host call, and the rule that
-// turns DOS attributes into permission bits.
+// What platform's file modules share: the status of a failed host call or look at a name, and
+// the rule that turns DOS attributes into permission bits.
 #pragma once
 
 #include <sys/types.h>
@@ -13,6 +13,10 @@ namespace platform {
 
 Status statusOfErrno(int error);
 Status faultStatus(Fault fault);
+// The status of a failed look at a name, by its errno: notFound where there is no such name
+// (nor can be: a name too long, a loop of links), accessDenied, or failed for anything else,
+// an I/O error above all, which must never pass for a missing name.
+Status lookupStatus(int error);
 
 // The umask: read once while the run keeps what it learns (see lookup_cache.h), else at every
 // call, as a test may change it.

@@ -12,6 +12,7 @@
 
 #include "platform/codepage.h"
 #include "platform/directory.h"
+#include "platform/file_internal.h"
 #include "platform/path.h"
 
 namespace platform {
