@@ -40,21 +40,39 @@ protected:
     testsupport::TempDir dir_;
 };
 
+using PathOf = std::function<std::string(const std::string&)>;  // a name's path in the directory
+
+platform::Stream temp, copy, output;  // the streams the steps write, open when the error strikes
+
 // Writes the bytes and closes the stream, or fails the run.
 void writeAndClose(platform::Stream& stream, const std::string& bytes) {
     if (!stream.write(bytes.data(), bytes.size()) || !stream.close()) std::abort();
 }
 
+// The steps of every update before its new archive takes the archive's name: the backup made,
+// the temporary archive tempName claimed and written complete.
+void completeTempArchive(const PathOf& path, const std::string& tempName) {
+    if (makeBackup(path("ARC.ZRV"), path("ZORVA.)1(")) != platform::Status::ok) std::abort();
+    claimTempArchive(path(tempName), temp);
+    writeAndClose(temp, newArchive);
+}
+
+// The new archive complete in the work directory WORK and its copy beside the archive begun.
+void enterCopyFromWork(const PathOf& path) {
+    std::filesystem::create_directory(path("WORK"));
+    completeTempArchive(path, "WORK/ZORVA.)2(");
+    enterCopyPhase(path("ZORVA.)2("), copy);
+}
+
 struct Steps {
     const char* done;  // what the command had done when the error struck
     bool updating;
-    std::function<void(const std::function<std::string(const std::string&)>& path)> run;
+    std::function<void(const PathOf& path)> run;
     int exitCode;
     Files left;  // every file afterwards
 };
 
 TEST_F(FileStateSteps, FatalErrorLeavesWhatTheStateTablePromises) {
-    static platform::Stream temp, copy, output;
     const Steps cases[] = {
         {"the temporary archive claimed and half written", true,
          [](auto path) {
@@ -70,16 +88,12 @@ TEST_F(FileStateSteps, FatalErrorLeavesWhatTheStateTablePromises) {
          2, {{"ARC.ZRV", oldArchive}, {"ZORVA.)2(", "another run's"}}},
         {"the backup made, the temporary archive complete", true,
          [](auto path) {
-             if (makeBackup(path("ARC.ZRV"), path("ZORVA.)1(")) != platform::Status::ok) std::abort();
-             claimTempArchive(path("ZORVA.)2("), temp);
-             writeAndClose(temp, newArchive);
+             completeTempArchive(path, "ZORVA.)2(");
          },
          2, {{"ARC.ZRV", oldArchive}}},
         {"the new archive renamed over the archive's name, the backup not yet removed", true,
          [](auto path) {
-             makeBackup(path("ARC.ZRV"), path("ZORVA.)1("));
-             claimTempArchive(path("ZORVA.)2("), temp);
-             writeAndClose(temp, newArchive);
+             completeTempArchive(path, "ZORVA.)2(");
              if (platform::replaceFile(path("ZORVA.)2("), path("ARC.ZRV")) != platform::Status::ok) std::abort();
              keepTempArchive();
              archiveReplaced();
@@ -93,21 +107,13 @@ TEST_F(FileStateSteps, FatalErrorLeavesWhatTheStateTablePromises) {
          2, {{"ARC.ZRV", oldArchive}}},
         {"the copy from the work directory half done", true,
          [](auto path) {
-             std::filesystem::create_directory(path("WORK"));
-             makeBackup(path("ARC.ZRV"), path("ZORVA.)1("));
-             claimTempArchive(path("WORK/ZORVA.)2("), temp);
-             writeAndClose(temp, newArchive);
-             enterCopyPhase(path("ZORVA.)2("), copy);
+             enterCopyFromWork(path);
              copy.write("the comp", 8);
          },
          3, {{"ARC.ZRV", oldArchive}, {"WORK/ZORVA.)2(", newArchive}}},
         {"the copy complete and in place", true,
          [](auto path) {
-             std::filesystem::create_directory(path("WORK"));
-             makeBackup(path("ARC.ZRV"), path("ZORVA.)1("));
-             claimTempArchive(path("WORK/ZORVA.)2("), temp);
-             writeAndClose(temp, newArchive);
-             enterCopyPhase(path("ZORVA.)2("), copy);
+             enterCopyFromWork(path);
              writeAndClose(copy, newArchive);
              platform::replaceFile(path("ZORVA.)2("), path("ARC.ZRV"));
              leaveCopyPhase();
