@@ -11,12 +11,12 @@ import os
 import pathlib
 import random
 import struct
-import subprocess
 import sys
 import tempfile
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent))
+import zrvtest  # noqa: E402
 from archive_bytes import crc16, header  # noqa: E402
 
 TEXT = (b"The archive keeps each member behind its header; the window is 4096 bytes.\r\n"
@@ -37,11 +37,7 @@ def sample_files():
 
 
 def run_zrv(zrv, directory, *words):
-    env = dict(os.environ, LC_ALL="C", TZ="UTC")
-    env.pop("ZORVA", None)
-    env.pop("TMP", None)
-    subprocess.run([zrv, *words], cwd=directory, env=env, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    zrvtest.run(zrv, words, directory).check_returncode()
 
 
 def frozen_archives(zrv):
