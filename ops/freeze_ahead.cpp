@@ -20,8 +20,6 @@ namespace {
 // the plan for the file it is at.
 constexpr std::size_t jobsInHand = 4096;
 constexpr std::size_t planLookAhead = 64;
-// A file of 4 GiB or more cannot be a member (the update leaves it out).
-constexpr int64_t memberSizeLimit = int64_t{1} << 32;
 
 class FreezeAhead;
 

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// Member sizes are 32-bit: a file of 4 GiB or more cannot be a member. The update leaves it
+// out, and nothing freezes it ahead.
+inline constexpr int64_t memberSizeLimit = int64_t{1} << 32;
+
 // A file to freeze ahead.
 struct PlannedFreeze {
     std::string path;      // as the command passes it to freezeFile

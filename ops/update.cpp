@@ -23,9 +23,6 @@ namespace {
 platform::Stream memberFile;     // the file being added
 platform::FileFacts memberFacts;  // and what it was when it was opened
 
-// Member sizes are 32-bit: a file of 4 GiB or more cannot be a member.
-constexpr int64_t memberSizeLimit = int64_t{1} << 32;
-
 // Whether the open file can be a member under the stored name. What a member header cannot
 // hold is left out with a notice, before the file is written anywhere, and the run goes on.
 bool storable(std::string_view path, std::string_view storedName) {
