@@ -58,6 +58,12 @@ bool isReadOnlyFile(const std::string& host) {
     return ::stat(host.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0;
 }
 
+// The directory that holds the last component of a host path, as a path the host can open.
+std::string containingDirectory(const std::string& host) {
+    const std::size_t slash = host.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+}
+
 }  // namespace
 
 Status openFile(std::string_view dosPath, OpenMode mode, Handle& handle) {
@@ -278,9 +284,9 @@ Status checkCreatable(std::string_view dosPath) {
     const std::string host = hostPath(dosPath);
     struct stat info {};
     if (::lstat(host.c_str(), &info) == 0) return Status::exists;
-    const std::size_t slash = host.find_last_of('/');
-    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
-    if (host.size() - (slash == std::string::npos ? 0 : slash + 1) > NAME_MAX) return Status::failed;
+    const std::string directory = containingDirectory(host);
+    const std::size_t nameStart = host.find_last_of('/') + 1;  // 0 without a slash
+    if (host.size() - nameStart > NAME_MAX) return Status::failed;
     if (::stat(directory.c_str(), &info) != 0) return statusOfErrno(errno);
     if (!S_ISDIR(info.st_mode)) return Status::notFound;
     return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? Status::ok : statusOfErrno(errno);
@@ -317,11 +323,9 @@ Status makeDirectory(std::string_view dosPath) {
 
 Status freeSpace(std::string_view dosPath, DriveSpace& space) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
-    std::string host = hostPath(dosPath);
-    const std::size_t slash = host.find_last_of('/');
-    host = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+    const std::string directory = containingDirectory(hostPath(dosPath));
     struct statvfs info {};
-    if (::statvfs(host.c_str(), &info) != 0) return statusOfErrno(errno);
+    if (::statvfs(directory.c_str(), &info) != 0) return statusOfErrno(errno);
     space.freeBytes = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
     space.clusterBytes = info.f_frsize > 0 ? info.f_frsize : 1;
     return Status::ok;
