@@ -23,12 +23,8 @@
 namespace {
 
 using enginetest::Bytes;
-
-struct Frozen {
-    Bytes packed;
-    uint16_t crc = 0;
-    uint32_t packedSize = 0;
-};
+using Frozen = enginetest::FreezeResult;
+using Melted = enginetest::DecodeResult;
 
 // Freezes input from memory into memory in the given context, as a worker does.
 Frozen freezeInMemory(CoderContext& coder, const Bytes& input) {
@@ -42,14 +38,8 @@ Frozen freezeInMemory(CoderContext& coder, const Bytes& input) {
     coder.EngineIo.remaining = static_cast<int64_t>(input.size());
     freezeMember(coder);
     EXPECT_TRUE(out.flush());
-    return {packed, coder.EngineIo.crc, coder.EngineIo.packedSize};
+    return {packed, coder.EngineIo.crc, coder.EngineIo.packedSize, coder.EngineIo.frozenSize};
 }
-
-struct Melted {
-    Bytes output;
-    uint16_t crc = 0;
-    int64_t remaining = 0;
-};
 
 Melted meltInMemory(CoderContext& coder, const Bytes& packed, uint32_t originalSize) {
     Bytes source = packed, output;
