@@ -151,11 +151,6 @@ void failedLookUp(platform::Status status, std::string_view name) {
 
 char getSwitchCharacter() { return platform::switchCharacter(); }
 
-int driveOfPath(std::string_view path) {
-    if (path.size() >= 2 && path[1] == ':') return static_cast<unsigned char>(path[0]) - 0x40;
-    return 0;
-}
-
 namespace {
 
 // The notices of files left out, one per SkipReason in its order.

@@ -39,7 +39,6 @@ uint16_t getAttributes(std::string_view path);
 // than its absence: FatalError 25 when access is denied, else 13, naming it.
 [[noreturn]] void failedLookUp(platform::Status status, std::string_view name);
 char getSwitchCharacter();
-int driveOfPath(std::string_view path);
 
 // Why a host file is left out of a, u, m or f: a limit of DOS or of the archive format.
 enum class SkipReason { noCp866Form, separatorInName, caseClash, nameTooLong, fileTooLarge };

@@ -232,13 +232,4 @@ TEST(MatchPattern, EveryPositionEqualOrAWildcard) {
             << row.pattern << " against " << row.name;
 }
 
-TEST(DriveOfPath, DriveLetterNumbers) {
-    struct Row {
-        const char* path;
-        int drive;
-    };
-    const Row rows[] = {{"A:", 1}, {"B:X.C", 2}, {"C:\\ZRV\\X.ZRV", 3}, {"X.C", 0}, {"", 0}, {"\\X", 0}};
-    for (const Row& row : rows) EXPECT_EQ(driveOfPath(row.path), row.drive) << row.path;
-}
-
 }  // namespace
