@@ -108,10 +108,6 @@ void openOrDie(std::string_view name, platform::OpenMode mode, int error, platfo
     if (status != platform::Status::ok) fatalError(error, name);
 }
 
-void renameOrDie(std::string_view oldName, std::string_view newName) {
-    if (platform::renameFile(oldName, newName) != platform::Status::ok) fatalError(errCannotRenameArchive, oldName);
-}
-
 void onCtrlBreak() { fatalError(errCtrlBreak); }
 
 void restoreBreakState() { platform::setBreakChecking(CommandLine.savedBreakState); }

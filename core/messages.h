@@ -32,7 +32,6 @@ char askYesNo();
 
 // Opens or raises: FatalError 25 when access is denied, else the number given, with the name.
 void openOrDie(std::string_view name, platform::OpenMode mode, int error, platform::Stream& stream);
-void renameOrDie(std::string_view oldName, std::string_view newName);
 
 // The break hook: raises FatalError 17.
 [[noreturn]] void onCtrlBreak();
