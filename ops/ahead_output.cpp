@@ -7,16 +7,18 @@
 #include "engine/engine_io.h"
 #include "platform/helper_files.h"
 
-uint64_t aheadMemoryBudget(unsigned threads) {
-    return std::max(8u, 2 * threads) * static_cast<uint64_t>(aheadMemoryBound);
-}
-
 namespace {
 
+constexpr std::size_t jobsInHand = 4096;
 // What a member in a scratch file counts: two full members in memory.
 constexpr uint64_t scratchFileCount = 2 * static_cast<uint64_t>(aheadMemoryBound);
 
 }  // namespace
+
+AheadLimits aheadLimits(unsigned helpers) {
+    const uint64_t memory = std::max(8u, 2 * (helpers + 1)) * static_cast<uint64_t>(aheadMemoryBound);
+    return {jobsInHand, memory, aheadMemoryBound};
+}
 
 uint64_t aheadMemoryOf(int64_t size) {
     return size > aheadMemoryBound ? scratchFileCount : static_cast<uint64_t>(std::max<int64_t>(size, 0));

@@ -11,15 +11,17 @@
 #include <vector>
 
 #include "engine/coder_context.h"
+#include "ops/workers.h"
 #include "platform/helper_files.h"
 #include "platform/stream.h"
 
 // A member of more bytes than this goes into a scratch file, not into memory; the main thread,
 // while it waits for a helper, takes on only members up to this size.
 inline constexpr int64_t aheadMemoryBound = int64_t{2} << 20;
-// The jobs in hand hold at most about this much: two full members in memory per thread, eight
-// at least.
-uint64_t aheadMemoryBudget(unsigned threads);
+// The pool's limits for so many helpers: at most 4096 jobs in hand, holding at most about two
+// full members in memory per thread (the main thread's too), eight at least; the main thread
+// takes on members up to aheadMemoryBound while it waits.
+AheadLimits aheadLimits(unsigned helpers);
 // What a member of size bytes counts against the budget: its bytes, and one in a scratch file
 // as two full members in memory, so that at most about one per thread waits on the disk.
 uint64_t aheadMemoryOf(int64_t size);

@@ -16,9 +16,7 @@
 
 namespace {
 
-// At most so many files are in hand at once, ahead of the main thread; it looks this far into
-// the plan for the file it is at.
-constexpr std::size_t jobsInHand = 4096;
+// The main thread looks this far into the plan for the file it is at.
 constexpr std::size_t planLookAhead = 64;
 
 class FreezeAhead;
@@ -83,7 +81,7 @@ FreezeAhead::FreezeAhead(std::vector<PlannedFreeze> plan, unsigned helpers)
       archive_(factsOf(FileState.archiveStream)),
       coders_(makeAheadCoders(helpers)),
       foretold_(carriedBytes(mainCoder.SlidingWindow)),
-      pool_(*this, helpers, {jobsInHand, aheadMemoryBudget(helpers + 1), aheadMemoryBound}) {}
+      pool_(*this, helpers, aheadLimits(helpers)) {}
 
 std::unique_ptr<AheadJob> FreezeAhead::next() {
     while (made_ < plan_.size()) {

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr std::size_t jobsInHand = 4096;
-
 class MeltAhead;
 
 // One member melted by a helper, and what the decoder left.
@@ -79,7 +77,7 @@ MeltAhead::MeltAhead(platform::Stream& archive, unsigned helpers)
       scratchDirectory_(platform::hostPath(SwitchFlags.WorkDirectory)),
       coders_(makeAheadCoders(helpers)),
       walkAt_(openAgain(archivePath_, archive, walk_, archiveFacts_) ? archive.tell() : -1),
-      pool_(*this, helpers, {jobsInHand, aheadMemoryBudget(helpers + 1), aheadMemoryBound}) {}
+      pool_(*this, helpers, aheadLimits(helpers)) {}
 
 std::unique_ptr<AheadJob> MeltAhead::next() {
     const bool testing = CommandLine.commandLetter == 'T';
