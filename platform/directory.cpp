@@ -53,8 +53,9 @@ Status describeEntry(const std::string& hostDirectory, const std::string& hostNa
     return Status::ok;
 }
 
-// The names of a host directory ("" or ending in "/") in byte order.
-Status readNames(const std::string& hostDirectory, std::vector<std::string>& hostNames) {
+}  // namespace
+
+Status readHostNames(const std::string& hostDirectory, std::vector<std::string>& hostNames) {
     DIR* dir = ::opendir(hostDirectory.empty() ? "." : hostDirectory.c_str());
     if (!dir) return lookupStatus(errno);
     // readdir tells its end from a failure only by errno.
@@ -69,8 +70,6 @@ Status readNames(const std::string& hostDirectory, std::vector<std::string>& hos
     std::sort(hostNames.begin(), hostNames.end());
     return Status::ok;
 }
-
-}  // namespace
 
 Status lookupStatus(int error) {
     switch (error) {
@@ -90,7 +89,7 @@ Status listDirectory(std::string_view dosDirectory, DirListing& listing) {
     std::string host = hostPath(dosDirectory);
     if (!host.empty() && host.back() != '/') host += '/';
     std::vector<std::string> hostNames;
-    if (const Status read = readNames(host, hostNames); read != Status::ok) return read;
+    if (const Status read = readHostNames(host, hostNames); read != Status::ok) return read;
 
     std::unordered_set<std::string> seenDosNames;
     for (const std::string& hostName : hostNames) {

@@ -5,6 +5,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/calls.h"
 #include "platform/file.h"
@@ -17,6 +19,8 @@ Status faultStatus(Fault fault);
 // (nor can be: a name too long, a loop of links), accessDenied, or failed for anything else,
 // an I/O error above all, which must never pass for a missing name.
 Status lookupStatus(int error);
+// The names of a host directory ("" or ending in "/") in byte order.
+Status readHostNames(const std::string& hostDirectory, std::vector<std::string>& hostNames);
 
 // The umask: read once while the run keeps what it learns (see lookup_cache.h), else at every
 // call, as a test may change it.

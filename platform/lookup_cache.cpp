@@ -1,6 +1,5 @@
 #include "platform/lookup_cache.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -63,20 +62,12 @@ const DirectoryId* idOf(const std::string& hostDirectory, Status& status) {
 }
 
 Status readListing(const std::string& hostDirectory, Listing& listing) {
-    DIR* dir = ::opendir(openable(hostDirectory));
-    if (!dir) return lookupStatus(errno);
+    std::vector<std::string> hostNames;
+    if (const Status read = readHostNames(hostDirectory, hostNames); read != Status::ok) return read;
     listing.clear();
-    // readdir tells its end from a failure only by errno.
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string hostName = entry->d_name;
-        if (const auto dosName = fromHostText(hostName)) listing[upperDosName(*dosName)].push_back(hostName);
-        errno = 0;
-    }
-    const bool failed = errno != 0;
-    ::closedir(dir);
-    if (failed) return Status::failed;
-    for (auto& [upper, names] : listing) std::sort(names.begin(), names.end());
+    // In byte order already, so each DOS name's spellings come in byte order too.
+    for (std::string& hostName : hostNames)
+        if (const auto dosName = fromHostText(hostName)) listing[upperDosName(*dosName)].push_back(std::move(hostName));
     return Status::ok;
 }
 
