@@ -124,7 +124,7 @@ void commitOutputFile(const std::string& path) {
 // A directory made for command e's output: the part that the home directory gave is spelled
 // as the user typed it; the member's own directories keep their stored form.
 std::string spelledForMaking(const std::string& directory) {
-    const std::string home = CommandLine.homeDirectory.value_or("");
+    const std::string home = outputBase();
     const std::size_t typed = std::min(directory.size(), home.size());
     if (CommandLine.homeSpelling.size() != home.size() || directory.compare(0, typed, home, 0, typed) != 0)
         return directory;
