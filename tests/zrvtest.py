@@ -69,6 +69,19 @@ def snapshot(directory):
     return found
 
 
+def extracted(zrv, directory, archive, switches=()):
+    """The members of the archive directory/archive, by name with their bytes, as e with the
+    switches extracts them into a fresh folder, removed afterwards; a failed e ends the driver."""
+    out = tempfile.mkdtemp(prefix="OUT-", dir=directory)
+    try:
+        result = run(zrv, ["e", *switches, os.path.join("..", archive)], out)
+        if result.returncode != 0:
+            raise SystemExit(f"e of {archive} failed: {result.stderr[-200:]!r}")
+        return snapshot(out)
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
+
+
 def read(directory, name):
     """The bytes of the file name below directory, or None when there is no such file."""
     path = _path(directory, name)

@@ -42,16 +42,6 @@ def run_logging(zrv, args, work, append, threads):
         log.close()
 
 
-def members(zrv, work):
-    """The members of work/X.ZRV as e extracts them, by name."""
-    out = os.path.join(work, "OUT")
-    os.mkdir(out)
-    result = zrvtest.run(zrv, ["e", os.path.join("..", "X.ZRV")], out)
-    if result.returncode != 0:
-        raise SystemExit(f"e of the new archive failed: {result.stderr[-200:]!r}")
-    return {name: zrvtest.read(out, name) for name in os.listdir(out)}
-
-
 def check_log_member(member, log, least):
     """The problems with the member of LOG.TXT: LOG.TXT as it was when it was opened, which is
     everything written before its own progress bar, and at least least bytes."""
@@ -70,7 +60,7 @@ def adding_a_growing_log(zrv, work, threads):
     zrvtest.put(work, "LOG.TXT", TEXT)
     rc = run_logging(zrv, ["a", "X", "LOG.TXT"], work, True, threads)
     log = zrvtest.read(work, "LOG.TXT")
-    problems = check_log_member(members(zrv, work).get("LOG.TXT"), log, len(TEXT))
+    problems = check_log_member(zrvtest.extracted(zrv, work, "X.ZRV").get("LOG.TXT"), log, len(TEXT))
     return rc, log, problems + ([] if log.count(CHANGED) == 1 else ["no notice, or more than one"])
 
 
@@ -85,7 +75,7 @@ def run_beside_two_files(zrv, command, work, threads):
 
 def adding_everything_beside_the_log(zrv, work, threads):
     rc, log = run_beside_two_files(zrv, "a", work, threads)
-    found = members(zrv, work)
+    found = zrvtest.extracted(zrv, work, "X.ZRV")
     problems = check_log_member(found.get("LOG.TXT"), log, 1)
     if found.get("A.BIN") != OTHER or found.get("Z.TXT") != TEXT:
         problems.append("an unchanged file's member differs from the file")
@@ -99,7 +89,7 @@ def freshening_a_growing_log(zrv, work, threads):
     zrvtest.put(work, "LOG.TXT", TEXT)
     rc = run_logging(zrv, ["f", "X"], work, True, threads)
     log = zrvtest.read(work, "LOG.TXT")
-    problems = check_log_member(members(zrv, work).get("LOG.TXT"), log, len(TEXT))
+    problems = check_log_member(zrvtest.extracted(zrv, work, "X.ZRV").get("LOG.TXT"), log, len(TEXT))
     return rc, log, problems + ([] if log.count(CHANGED) == 1 else ["no notice, or more than one"])
 
 
@@ -110,7 +100,7 @@ def moving_keeps_the_log(zrv, work, threads):
         return rc, b"", ["LOG.TXT was deleted"]
     if zrvtest.read(work, "A.BIN") is not None or zrvtest.read(work, "Z.TXT") is not None:
         problems.append("an unchanged file was not deleted")
-    found = members(zrv, work)
+    found = zrvtest.extracted(zrv, work, "X.ZRV")
     if found.get("A.BIN") != OTHER or found.get("Z.TXT") != TEXT or "LOG.TXT" not in found:
         problems.append("the archive does not hold the three files")
     if not log.endswith(KEPT + b"\n"):

@@ -7,7 +7,6 @@ run, so state the freeze encoder carries from one member to the next is covered 
 Usage: round_trip.py ZRV"""
 import os
 import random
-import shutil
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -39,17 +38,6 @@ def listed_sizes(zrv, directory):
     return sizes
 
 
-def extracted(zrv, directory):
-    out = os.path.join(directory, "OUT")
-    os.mkdir(out)
-    result = zrvtest.run(zrv, ["e", "-m", "-n", "../ARC.ZRV"], out)
-    if result.returncode != 0:
-        raise AssertionError(f"e failed: {result.stderr!r}")
-    found = zrvtest.snapshot(out)
-    shutil.rmtree(out)
-    return found
-
-
 def main():
     zrv = os.path.abspath(sys.argv[1])
     failures = []
@@ -64,7 +52,7 @@ def main():
         want = dict(SHAPES)
         if listed_sizes(zrv, work) != {name: len(data) for name, data in want.items()}:
             failures.append(f"l lists {listed_sizes(zrv, work)}")
-        if extracted(zrv, work) != want:
+        if zrvtest.extracted(zrv, work, "ARC.ZRV", ["-m", "-n"]) != want:
             failures.append("a then e: members differ from the files")
         if zrvtest.run(zrv, ["t", "-n", "ARC"], work).returncode != 0:
             failures.append("t reports damage after a")
@@ -75,7 +63,7 @@ def main():
         zrvtest.put(src, "NEW.TXT", TEXT[:5000], STAMP + 100)
         want.update({"TEXT.TXT": TEXT[::-1], "ONE.DAT": b"YY", "NEW.TXT": TEXT[:5000]})
         zrvtest.run(zrv, ["u", "-n", "ARC", "SRC/"], work)
-        if extracted(zrv, work) != want:
+        if zrvtest.extracted(zrv, work, "ARC.ZRV", ["-m", "-n"]) != want:
             failures.append("u then e: members differ from the files")
 
         # d leaves two out; f brings one member up to date from the home directory SRC\.
@@ -84,7 +72,7 @@ def main():
         zrvtest.put(src, "BINARY.EXE", SHAPES["BINARY.EXE"][::-1], STAMP + 200)
         want["BINARY.EXE"] = SHAPES["BINARY.EXE"][::-1]
         zrvtest.run(zrv, ["f", "-n", "ARC", "SRC\\"], work)
-        if extracted(zrv, work) != want:
+        if zrvtest.extracted(zrv, work, "ARC.ZRV", ["-m", "-n"]) != want:
             failures.append("d and f then e: members differ from the files")
         if zrvtest.run(zrv, ["t", "-n", "ARC"], work).returncode != 0:
             failures.append("t reports damage after u, d and f")
