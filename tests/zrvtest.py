@@ -91,6 +91,30 @@ def read(directory, name):
         return f.read()
 
 
+# What a run on several threads must give as on one, in the order of the outcomes of on_threads.
+OUTCOME = ("exit code", "standard output", "the error stream", "files")
+
+
+def on_threads(zrv, args, prepare, counts=("1", "4"), timeout=120):
+    """Runs zrv with args once per thread count (ZRV_THREADS), each in a fresh folder that
+    prepare(folder) fills first; returns by count the exit code, the standard output, the error
+    stream and the snapshot of the folder afterwards, as OUTCOME names them."""
+    results = {}
+    with scratch("zrv-threads-") as top:
+        for threads in counts:
+            directory = os.path.join(top, threads)
+            os.mkdir(directory)
+            prepare(directory)
+            result = run(zrv, args, directory, env={"ZRV_THREADS": threads}, timeout=timeout)
+            results[threads] = (result.returncode, result.stdout, result.stderr, snapshot(directory))
+    return results
+
+
+def differing(one, other):
+    """The names of the outcomes in which two results of on_threads differ."""
+    return [what for what, mine, theirs in zip(OUTCOME, one, other) if mine != theirs]
+
+
 # The kinds of fault a sweep plants, each with how a finished run shows that it met its fault.
 # A Ctrl-Break ends the run with exit code 2, or 3 in the copy from the work directory; a kill
 # ends it by SIGKILL, with no clean-up, as kill -9 or a power loss would. An I/O

@@ -12,7 +12,6 @@ name) between the others.
 Usage: threads_identity.py ZRV"""
 import os
 import random
-import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -103,17 +102,9 @@ def main():
         members = frozen_members(zrv, made)
         for title, archive in damaged(members + extras() + b"\0"):
             for command in COMMANDS:
-                results = {}
-                for threads in ("1", "4"):
-                    directory = os.path.join(top, threads)
-                    os.mkdir(directory)
-                    zrvtest.put(directory, "ARC.ZRV", archive)
-                    run = zrvtest.run(zrv, command, directory, env={"ZRV_THREADS": threads}, timeout=120)
-                    results[threads] = (run.returncode, run.stdout, run.stderr, zrvtest.snapshot(directory))
-                    shutil.rmtree(directory)
-                for i, what in enumerate(("exit code", "standard output", "the error stream", "files")):
-                    if results["1"][i] != results["4"][i]:
-                        failures.append(f"{title}, {' '.join(command)}: {what} differs")
+                results = zrvtest.on_threads(zrv, command, lambda directory: zrvtest.put(directory, "ARC.ZRV", archive))
+                failures += [f"{title}, {' '.join(command)}: {what} differs"
+                             for what in zrvtest.differing(results["1"], results["4"])]
                 # Every archive holds damage (the short member at least), which t reports.
                 if command[0] == "t" and command[2:] == [] and results["1"][0] != 1:
                     failures.append(f"{title}, t: exit code {results['1'][0]}, not 1")

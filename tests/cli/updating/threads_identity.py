@@ -12,7 +12,6 @@ helper freezes into a scratch file instead of memory; and a tree frozen with swi
 Usage: threads_identity.py ZRV"""
 import os
 import random
-import shutil
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -110,19 +109,9 @@ def scenarios():
 
 
 def compare(zrv, title, prepare, args):
-    results = {}
-    with zrvtest.scratch("zrv-threads-") as top:
-        for threads in ("1", "4"):
-            directory = os.path.join(top, threads)
-            os.mkdir(directory)
-            prepare(zrv, directory)
-            run = zrvtest.run(zrv, args, directory, env={"ZRV_THREADS": threads}, timeout=120)
-            results[threads] = (run.returncode, run.stdout, run.stderr, zrvtest.snapshot(directory))
+    results = zrvtest.on_threads(zrv, args, lambda directory: prepare(zrv, directory))
     one, four = results["1"], results["4"]
-    problems = []
-    for i, what in enumerate(("exit code", "standard output", "the error stream", "files")):
-        if one[i] != four[i]:
-            problems.append(f"{title}: {what} differs")
+    problems = [f"{title}: {what} differs" for what in zrvtest.differing(one, four)]
     if one[0] != 0:
         problems.append(f"{title}: exit code {one[0]}: {one[2][-200:]!r}")
     return problems
