@@ -37,7 +37,7 @@ platform::Status writeBeside(std::string_view base, std::string_view target, pla
     const platform::Status status = platform::createOutput(base, target, handle, temporary);
     if (status != platform::Status::ok) return status;
     stream.close();
-    stream.attach(handle);
+    stream.attachAt(handle, 0);
     FileState.outputName = temporary;  // none for an unnamed file, which the close discards
     FileState.memberStream = &stream;
     return status;

@@ -17,6 +17,7 @@
 #include "ops/progress.h"
 #include "platform/beneath.h"
 #include "platform/file.h"
+#include "platform/lookup_cache.h"
 #include "platform/path.h"
 
 namespace {
@@ -131,6 +132,21 @@ std::string spelledForMaking(const std::string& directory) {
     return CommandLine.homeSpelling.substr(0, typed) + directory.substr(typed);
 }
 
+// The directory of the last output whose directories were all found or made: the members of
+// one directory follow each other, so their directories are looked up once. Kept only while
+// the run keeps what it learns of the host (see platform/lookup_cache.h).
+std::string preparedDirectory;
+
+bool isPreparedDirectory(const std::string& directory) {
+    if (!platform::keepingLookups() || preparedDirectory.compare(0, directory.size(), directory) != 0) return false;
+    return preparedDirectory.size() == directory.size() || preparedDirectory[directory.size()] == '\\';
+}
+
+void notePreparedDirectory(const std::string& path) {
+    const std::size_t nameStart = platform::lastComponentStart(path);
+    preparedDirectory = nameStart > 0 ? path.substr(0, nameStart - 1) : std::string();
+}
+
 void decode(int method, platform::Stream& archive, platform::Stream& output) {
     EngineIo.input = &archive;
     EngineIo.output = &output;
@@ -154,6 +170,7 @@ bool prepareOutput(const std::string& path) {
     char answer = SwitchFlags.flagM ? 'Y' : 'N';
     for (std::size_t slash = findChar(path, '\\', start); slash != noPosition; slash = findChar(path, '\\', slash + 1)) {
         const std::string directory = path.substr(0, slash);
+        if (isPreparedDirectory(directory)) continue;
         const std::optional<FoundEntry> found = lookUpEntry(directory);
         if (found) {
             if (!(found->attributes & platform::attrDirectory)) fatalError(errCannotMakeDirectory, directory);
@@ -171,6 +188,7 @@ bool prepareOutput(const std::string& path) {
                                           : platform::makeDirectoryBeneath(outputBase(), directory);
         if (made != platform::Status::ok) fatalError(errCannotMakeDirectory, directory);
     }
+    notePreparedDirectory(path);
 
     const std::optional<FoundEntry> found = lookUpEntry(path);
     if (!found) return true;
@@ -202,6 +220,7 @@ int extractMembers() {
     const char* done = textOf(testing ? textTested : textMelted);
 
     int count = 0;
+    preparedDirectory.clear();
     platform::Stream& archive = findFirstHeader();
     archive.setBufferSize(platform::Stream::defaultBufferSize);
     const MeltingAhead ahead(archive);

@@ -29,6 +29,8 @@ HeldDirectory walked;           // the directory last walked to below it
 bool openat2Missing = false;    // the host has no openat2
 bool componentsOnly = false;    // tests: as without openat2
 bool namedTemporaries = false;  // tests: as without unnamed files
+// Naming an unnamed file by its descriptor: older kernels allow it only to privileged callers.
+bool linkByDescriptorRefused = false;
 unsigned nextSerial = 0;        // of the temporary names
 
 void release(HeldDirectory& held) {
@@ -156,13 +158,24 @@ std::string temporaryName() {
 }
 constexpr int temporaryNameAttempts = 1000;
 
-// Unnamed files (O_TMPFILE) are given their name through /proc/self/fd.
+// Unnamed files (O_TMPFILE) are given their name through their own descriptor where the
+// kernel lets their maker do that, else through /proc/self/fd.
 bool unnamedFilesPossible() {
     static const bool possible = ::access("/proc/self/fd", X_OK) == 0;
     return possible;
 }
 
-std::string procPathOf(Handle handle) { return "/proc/self/fd/" + std::to_string(handle); }
+
+// Gives the unnamed file open on handle the name in dir; errno tells why not.
+bool linkUnnamed(Handle handle, int dir, const char* name) {
+    if (!linkByDescriptorRefused) {
+        if (::linkat(handle, "", dir, name, AT_EMPTY_PATH) == 0) return true;
+        if (errno != ENOENT && errno != EPERM) return false;
+        linkByDescriptorRefused = true;
+    }
+    const std::string procPath = "/proc/self/fd/" + std::to_string(handle);
+    return ::linkat(AT_FDCWD, procPath.c_str(), dir, name, AT_SYMLINK_FOLLOW) == 0;
+}
 
 // Gives the output on handle the mode of the regular file it replaces (replaced), else its own
 // mode as a new file, under the DOS attributes.
@@ -178,7 +191,7 @@ Status giveMode(Handle handle, const struct stat* replaced, uint16_t attributes)
 Status linkOver(Handle handle, int dir, const std::string& name) {
     for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
         const std::string temporary = temporaryName();
-        if (::linkat(AT_FDCWD, procPathOf(handle).c_str(), dir, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (!linkUnnamed(handle, dir, temporary.c_str())) {
             if (errno == EEXIST) continue;
             return statusOfErrno(errno);
         }
@@ -267,7 +280,7 @@ Status commitOutput(Handle handle, std::string_view dosBase, std::string_view do
             const Status status = giveMode(handle, nullptr, *attributes);
             if (status != Status::ok) return status;
         }
-        if (::linkat(AT_FDCWD, procPathOf(handle).c_str(), walk.fd, name, AT_SYMLINK_FOLLOW) == 0) {
+        if (linkUnnamed(handle, walk.fd, name)) {
             noteNameAdded(target.directory + target.name);
             return Status::ok;
         }
@@ -294,9 +307,10 @@ Status commitOutput(Handle handle, std::string_view dosBase, std::string_view do
     return status;
 }
 
-void takeFallbacks(bool walkByComponents, bool temporaryNames) {
+void takeFallbacks(bool walkByComponents, bool temporaryNames, bool linkThroughProc) {
     componentsOnly = walkByComponents;
     namedTemporaries = temporaryNames;
+    linkByDescriptorRefused = linkThroughProc;
 }
 
 }  // namespace platform

@@ -44,8 +44,9 @@ Status createOutput(std::string_view dosBase, std::string_view dosPath, Handle& 
 Status commitOutput(Handle handle, std::string_view dosBase, std::string_view dosPath, std::string_view temporary,
                     std::optional<uint16_t> attributes);
 
-// Tests only: take the ways of a host without openat2 (a walk one component at a time) and of
-// one without unnamed files (temporary names); both off by default.
-void takeFallbacks(bool walkByComponents, bool namedTemporaries);
+// Tests only: take the ways of a host without openat2 (a walk one component at a time), of
+// one without unnamed files (temporary names), and of a kernel that names unnamed files only
+// through /proc; all off by default.
+void takeFallbacks(bool walkByComponents, bool namedTemporaries, bool linkThroughProc = false);
 
 }  // namespace platform

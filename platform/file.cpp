@@ -96,7 +96,7 @@ Status openFile(std::string_view dosPath, OpenMode mode, Handle& handle) {
         // Only regular files exist for DOS: a FIFO, device or socket counts as missing.
         return known ? Status::notFound : Status::failed;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(fd, F_SETFL, 0);  // of the status flags that F_SETFL sets, only O_NONBLOCK was on
     handle = fd;
     return Status::ok;
 }

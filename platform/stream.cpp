@@ -41,12 +41,17 @@ Status Stream::open(std::string_view dosPath, OpenMode mode, Stream& stream) {
     const Status status = openFile(dosPath, mode, handle);
     if (status == Status::ok) {
         stream.close();
-        stream.attach(handle);
+        stream.attachAt(handle, 0);
     }
     return status;
 }
 
 void Stream::attach(Handle handle) {
+    const int64_t here = ::lseek(handle, 0, SEEK_CUR);
+    attachAt(handle, here < 0 ? 0 : here);
+}
+
+void Stream::attachAt(Handle handle, int64_t position) {
     memory_ = nullptr;
     handle_ = handle;
     ownsHandle_ = handle > STDERR_FILENO;
@@ -54,8 +59,7 @@ void Stream::attach(Handle handle) {
     writing_ = false;
     readFailed_ = false;
     writeStatus_ = Status::ok;
-    const int64_t here = ::lseek(handle, 0, SEEK_CUR);
-    filePos_ = here < 0 ? 0 : here;
+    filePos_ = position;
 }
 
 void Stream::attachMemory(std::vector<uint8_t>& bytes) {

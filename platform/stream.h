@@ -27,6 +27,9 @@ public:
     static Status open(std::string_view dosPath, OpenMode mode, Stream& stream);
     // Takes over an open handle (closed with the stream unless it is a standard handle).
     void attach(Handle handle);
+    // The same for a handle known to stand at position (one just opened stands at 0), which
+    // spares asking the host.
+    void attachAt(Handle handle, int64_t position);
     // The process's standard output: unbuffered on a terminal, fully buffered otherwise.
     static Stream& standardOutput();
     // Takes bytes in memory as the stream's file: reads, writes, seeks, the length and the

@@ -48,12 +48,15 @@ std::set<std::string> namesBelow(const std::string& directory) {
 struct Ways {
     bool walkByComponents;
     bool namedTemporaries;
+    bool linkThroughProc = false;
 };
-const Ways allWays[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+const Ways allWays[] = {{false, false}, {true, false}, {false, true}, {true, true}, {false, false, true}};
 
 std::string describe(const Ways& ways) {
     return std::string(ways.walkByComponents ? "walk by components" : "openat2") + ", " +
-           (ways.namedTemporaries ? "temporary names" : "unnamed files");
+           (ways.namedTemporaries ? "temporary names"
+            : ways.linkThroughProc ? "unnamed files linked through /proc"
+                                   : "unnamed files");
 }
 
 // out/ is the named directory, reached also through the link named -> out; outside/ is what
@@ -104,7 +107,7 @@ TEST_F(BeneathTest, OnlyALinkInADirectoryPartCountsAsReachedThroughALink) {
         {"ld\\new\\evil.txt", true},       // found case-insensitively like every name
     };
     for (const Ways& ways : allWays) {
-        platform::takeFallbacks(ways.walkByComponents, ways.namedTemporaries);
+        platform::takeFallbacks(ways.walkByComponents, ways.namedTemporaries, ways.linkThroughProc);
         for (const char* base : {"OUT\\", "NAMED\\", "out/"}) {
             for (const Row& row : rows) {
                 EXPECT_EQ(platform::reachesThroughLink(base, std::string(base) + row.dosPath), row.throughLink)
@@ -119,7 +122,7 @@ TEST_F(BeneathTest, OnlyALinkInADirectoryPartCountsAsReachedThroughALink) {
 
 TEST_F(BeneathTest, DirectoriesAreMadeOnlyWhereNoLinkLeads) {
     for (const Ways& ways : allWays) {
-        platform::takeFallbacks(ways.walkByComponents, ways.namedTemporaries);
+        platform::takeFallbacks(ways.walkByComponents, ways.namedTemporaries, ways.linkThroughProc);
         std::filesystem::remove_all("out/sub/MADE");
         EXPECT_EQ(platform::makeDirectoryBeneath("NAMED\\", "NAMED\\SUB\\MADE"), Status::ok) << describe(ways);
         EXPECT_EQ(platform::makeDirectoryBeneath("OUT\\", "OUT\\SUB\\MADE\\DEEPER"), Status::ok) << describe(ways);
@@ -170,7 +173,7 @@ TEST_F(BeneathTest, ACommittedOutputReplacesTheEntryAtItsNameNeverWritingThrough
         {"a directory is refused", [] { ::mkdir("out/target", 0755); }, 0x20, Status::accessDenied, 0},
     };
     for (const Ways& ways : allWays) {
-        platform::takeFallbacks(ways.walkByComponents, ways.namedTemporaries);
+        platform::takeFallbacks(ways.walkByComponents, ways.namedTemporaries, ways.linkThroughProc);
         for (const Row& row : rows) {
             const std::string context = describe(ways) + ": " + row.description;
             std::filesystem::remove_all("out/target");
@@ -206,7 +209,7 @@ TEST_F(BeneathTest, ACommittedOutputReplacesTheEntryAtItsNameNeverWritingThrough
 
 TEST_F(BeneathTest, NoOutputIsMadeThroughALinkBelowTheNamedDirectory) {
     for (const Ways& ways : allWays) {
-        platform::takeFallbacks(ways.walkByComponents, ways.namedTemporaries);
+        platform::takeFallbacks(ways.walkByComponents, ways.namedTemporaries, ways.linkThroughProc);
         for (const char* dosPath : {"OUT\\LD\\PROFILE", "OUT\\LD\\NEW\\EVIL.TXT", "OUT\\SUB\\ROOT\\TMP\\EVIL.TXT"}) {
             Handle handle = platform::noHandle;
             std::string temporary;
