@@ -91,17 +91,38 @@ inline constexpr const auto& posCode = positionCodeTables.code;
 inline constexpr const auto& posHighOfByte = positionCodeTables.highOfByte;
 inline constexpr const auto& posLengthOfByte = positionCodeTables.lengthOfByte;
 
-// The exchange of updateModel, out of its loop (one level in sixteen or so needs one): the
-// node at p, whose weight k would break the order, swaps with the last node still lighter than
-// k (all between weigh k - 1), and takes its place l. freq[627] = 0xFFFF ends the search.
+// The last position l after p whose weight is still below k, given that freq[p + 1] is.
+// The weights are in order, so l is found by doubling steps and then halving the gap: a
+// member's first symbols, when most weights are equal, would otherwise scan dozens of them
+// one by one. freq[627] = 0xFFFF is never below k and ends the search.
+inline unsigned lastLighterThan(const uint16_t* freq, unsigned p, uint16_t k) {
+    unsigned lighter = p + 1;  // freq[lighter] < k <= freq[heavier]
+    unsigned heavier;
+    for (unsigned step = 1;; step *= 2) {
+        heavier = lighter + step < NodeCount ? lighter + step : NodeCount;
+        if (k <= freq[heavier]) break;
+        lighter = heavier;
+    }
+    while (heavier - lighter > 1) {
+        const unsigned middle = (lighter + heavier) / 2;
+        if (k > freq[middle]) {
+            lighter = middle;
+        } else {
+            heavier = middle;
+        }
+    }
+    return lighter;
+}
+
+// The exchange of updateModel, out of its loop: the node at p, whose weight k would break the
+// order, swaps with the last node still lighter than k (all between weigh k - 1), and takes
+// its place l.
 template <class Watch>
 [[gnu::noinline]] unsigned exchangeUp(AdaptiveHuffmanRecord& h, unsigned p, uint16_t k, Watch watch) {
     uint16_t* const freq = h.freq;
     uint16_t* const parent = h.parentNode;
     uint16_t* const child = h.childNode;
-    unsigned l = p + 2;
-    while (k > freq[l]) ++l;
-    --l;
+    const unsigned l = lastLighterThan(freq, p, k);
     freq[p] = freq[l];
     freq[l] = k;
     const unsigned i = child[p];
