@@ -4,50 +4,69 @@
 
 namespace {
 
-// The entries that begin with the `length` bits `code` (first bit most significant), whose
-// walk has come to position p: all of them get p when p is a leaf or the 8 bits are used up,
-// else those of each child are filled in turn.
-void fill(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigned p, int length, unsigned code) {
-    if (length < prefixBits) {
-        table.inTable[p] = 1;
-        const unsigned c = h.childNode[p];
-        if (c < NodeCount) {
-            if (length == prefixBits - 1) {  // the children end the walks
-                table.entry[code << 1] = static_cast<uint16_t>(c | prefixBits << prefixLengthShift);
-                table.entry[code << 1 | 1] = static_cast<uint16_t>((c + 1) | prefixBits << prefixLengthShift);
-                return;
-            }
-            fill(table, h, c, length + 1, code << 1);
-            fill(table, h, c + 1, length + 1, code << 1 | 1);
-            return;
-        }
+constexpr uint16_t placeOf(int length, unsigned code) { return static_cast<uint16_t>((length + 1) << 8 | code); }
+constexpr int lengthOfPlace(uint16_t place) { return (place >> 8) - 1; }
+constexpr unsigned codeOfPlace(uint16_t place) { return place & 0xFF; }
+
+// The position p has sunk 8 levels down or more: it and the positions below it that still
+// have a place lose it.
+void forget(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigned p) {
+    if (table.place[p] == 0) return;
+    table.place[p] = 0;
+    const unsigned c = h.childNode[p];
+    if (c < NodeCount) {
+        forget(table, h, c);
+        forget(table, h, c + 1);
     }
-    const unsigned first = code << (prefixBits - length);
-    const auto value = static_cast<uint16_t>(p | length << prefixLengthShift);
-    for (unsigned i = 0; i < 1u << (prefixBits - length); ++i) table.entry[first + i] = value;
+}
+
+// The entries that begin with the `length` bits `code` (length < 8, first bit most
+// significant), whose walk has come to position p: all of them get p when p is a leaf, else
+// those of each child are filled in turn. Each position passed gets its place; the ones 8
+// levels down lose theirs, which they may have had before an exchange hung them lower.
+void fill(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigned p, int length, unsigned code) {
+    table.place[p] = placeOf(length, code);
+    const unsigned c = h.childNode[p];
+    if (c >= NodeCount) {
+        const unsigned first = code << (prefixBits - length);
+        const auto value = static_cast<uint16_t>(p | length << prefixLengthShift);
+        for (unsigned i = 0; i < 1u << (prefixBits - length); ++i) table.entry[first + i] = value;
+    } else if (length == prefixBits - 1) {  // the children end the walks
+        table.entry[code << 1] = static_cast<uint16_t>(c | prefixBits << prefixLengthShift);
+        table.entry[code << 1 | 1] = static_cast<uint16_t>((c + 1) | prefixBits << prefixLengthShift);
+        forget(table, h, c);
+        forget(table, h, c + 1);
+    } else {
+        fill(table, h, c, length + 1, code << 1);
+        fill(table, h, c + 1, length + 1, code << 1 | 1);
+    }
+}
+
+// The position p after an exchange: a walk below it when it has a place; else the nodes now
+// below it, which may come from a place higher up, lose theirs.
+void repairBelow(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigned p) {
+    const uint16_t place = table.place[p];
+    if (place != 0) {
+        fill(table, h, p, lengthOfPlace(place), codeOfPlace(place));
+        return;
+    }
+    const unsigned c = h.childNode[p];
+    if (c < NodeCount) {
+        forget(table, h, c);
+        forget(table, h, c + 1);
+    }
 }
 
 }  // namespace
 
 void buildPrefixTable(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h) {
-    std::memset(table.inTable, 0, sizeof table.inTable);
+    std::memset(table.place, 0, sizeof table.place);
     fill(table, h, RootNode, 0, 0);
 }
 
-void repairPrefixTable(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigned position) {
-    // The code of the position, from its parity (the second child sits at the odd position)
-    // on the way up; its last bit comes first.
-    unsigned code = 0;
-    int length = 0;
-    for (unsigned p = position; p != RootNode; p = h.parentNode[p]) {
-        if (length == prefixBits - 1) {  // 8 levels down or more: no walk reads its links
-            table.inTable[position] = 0;
-            return;
-        }
-        code |= (p & 1) << length;
-        ++length;
-    }
-    fill(table, h, position, length, code);
+void repairPrefixTable(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigned p, unsigned l) {
+    repairBelow(table, h, p);
+    repairBelow(table, h, l);
 }
 
 bool prefixTableIsSound(const PrefixTableRecord& table, const AdaptiveHuffmanRecord& h) {
@@ -57,9 +76,18 @@ bool prefixTableIsSound(const PrefixTableRecord& table, const AdaptiveHuffmanRec
         while (length < prefixBits && h.childNode[p] < NodeCount) {
             p = h.childNode[p] + ((bits >> (prefixBits - 1 - length)) & 1);
             ++length;
-            if (length < prefixBits && !table.inTable[p]) return false;
         }
         if (table.entry[bits] != (p | length << prefixLengthShift)) return false;
     }
-    return true;
+    // The places from the root down: a parent sits above its children.
+    uint16_t place[NodeCount] = {};
+    place[RootNode] = placeOf(0, 0);
+    for (int p = RootNode; p >= 0; --p) {
+        const unsigned c = h.childNode[p];
+        const int length = lengthOfPlace(place[p]);
+        if (place[p] == 0 || c >= NodeCount || length == prefixBits - 1) continue;
+        place[c] = placeOf(length + 1, codeOfPlace(place[p]) << 1);
+        place[c + 1] = placeOf(length + 1, codeOfPlace(place[p]) << 1 | 1);
+    }
+    return std::memcmp(place, table.place, sizeof place) == 0;
 }

@@ -12,13 +12,15 @@
 // exchange of two nodes changes the links at those two positions only, and leaves where the
 // two positions stand in the tree as it was (neither lies above the other). So after an
 // exchange only the entries below an exchanged position that is less than 8 levels down need
-// a new walk. inTable marks every such position, and may still mark some that have sunk
-// deeper since, which the repair finds out.
+// a new walk, and each such position keeps its code for it, to spare the walk up to the root
+// that would find it.
 struct PrefixTableRecord {
     // The position reached by the entry's bits (bits 0..9), and how many of the 8 bits it
     // took (bits 10..13): fewer than 8 when a leaf comes first.
     uint16_t entry[256];
-    uint8_t inTable[NodeCount];
+    // For a position less than 8 levels down: its code (bits 0..6, the first bit most
+    // significant) and the code's length + 1 (bits 8..11); 0 for every deeper position.
+    uint16_t place[NodeCount];
 };
 
 inline constexpr int prefixBits = 8;
@@ -27,9 +29,11 @@ inline constexpr int prefixLengthShift = 10;
 
 // The whole table from the tree as it stands (at the reset and after a rebuild).
 void buildPrefixTable(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h);
-// The entries below a position that an exchange changed, when it lies less than 8 levels down.
-void repairPrefixTable(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigned position);
-// True when every entry is what a walk of the tree gives (checked in the tests).
+// The entries and places below positions p and l after their exchange, when either of them
+// lies less than 8 levels down.
+void repairPrefixTable(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigned p, unsigned l);
+// True when every entry is what a walk of the tree gives, and every place too (checked in the
+// tests).
 bool prefixTableIsSound(const PrefixTableRecord& table, const AdaptiveHuffmanRecord& h);
 
 // Keeps the table with the tree through updateModel.
@@ -37,8 +41,7 @@ class PrefixTableWatch {
 public:
     explicit PrefixTableWatch(PrefixTableRecord& table) : table_(&table) {}
     void exchanged(const AdaptiveHuffmanRecord& h, unsigned p, unsigned l) const {
-        if (table_->inTable[p]) repairPrefixTable(*table_, h, p);
-        if (table_->inTable[l]) repairPrefixTable(*table_, h, l);
+        if (table_->place[p] | table_->place[l]) repairPrefixTable(*table_, h, p, l);
     }
     void rebuilt(const AdaptiveHuffmanRecord& h) const { buildPrefixTable(*table_, h); }
 
