@@ -87,6 +87,7 @@ def main():
     print(f"  zrv e       {zrv_e:8.3f} s")
     print(f"  e / tar x   {zrv_e / tar_x:8.2f}   (target at most 2)")
     print(f"  e / t       {zrv_e / zrv_t:8.2f}   (target at most 3)")
+    print(f"  tar x / t   {tar_x / zrv_t:8.2f}   (what making the same files costs tar, for reference)")
 
 
 if __name__ == "__main__":
