@@ -44,13 +44,16 @@ public:
 
     CoderContext& coder(unsigned worker) const { return *coders_[worker]; }
     const std::string& scratchDirectory() const { return scratchDirectory_; }
-    const std::string& archivePath() const { return archivePath_; }
-    const platform::FileFacts& archiveFacts() const { return archiveFacts_; }
+    // The worker's own stream on the archive, opened at its first member and kept, as the
+    // very file the command reads, unchanged since it was opened: a member costs one check,
+    // not an opening. Throws CoderFailure (a read error) otherwise.
+    platform::Stream& archive(unsigned worker) const;
 
 private:
     const std::string archivePath_;
     const std::string scratchDirectory_;
     const std::vector<std::unique_ptr<CoderContext>> coders_;
+    const std::vector<std::unique_ptr<platform::Stream>> archives_;  // one for each worker
     platform::FileFacts archiveFacts_;
     platform::Stream walk_;  // the archive for the second walk of its headers
     int64_t walkAt_ = 0;     // the next header's place
@@ -72,10 +75,17 @@ bool openAgain(const std::string& hostPath, platform::Stream& archive, platform:
     return platform::fileFacts(handle, facts) == platform::Status::ok && facts == original;
 }
 
+std::vector<std::unique_ptr<platform::Stream>> streamsFor(unsigned helpers) {
+    std::vector<std::unique_ptr<platform::Stream>> streams;
+    for (unsigned i = 0; i <= helpers; ++i) streams.push_back(std::make_unique<platform::Stream>());
+    return streams;
+}
+
 MeltAhead::MeltAhead(platform::Stream& archive, unsigned helpers)
     : archivePath_(platform::hostPath(CommandLine.archiveName)),
       scratchDirectory_(platform::hostPath(SwitchFlags.WorkDirectory)),
       coders_(makeAheadCoders(helpers)),
+      archives_(streamsFor(helpers)),
       walkAt_(openAgain(archivePath_, archive, walk_, archiveFacts_) ? archive.tell() : -1),
       pool_(*this, helpers, aheadLimits(helpers)) {}
 
@@ -103,9 +113,21 @@ std::unique_ptr<AheadJob> MeltAhead::next() {
     return nullptr;
 }
 
+platform::Stream& MeltAhead::archive(unsigned worker) const {
+    platform::Stream& archive = *archives_[worker];
+    if (archive.readFailed()) archive.close();  // opened anew, as for the first member
+    if (!archive.isOpen()) {
+        reopenUnchanged(archivePath_, archiveFacts_, archive);
+    } else {
+        platform::FileFacts now;
+        if (platform::fileFacts(archive.handle(), now) != platform::Status::ok || !(now == archiveFacts_))
+            throwCoderFailure(errCannotRead);
+    }
+    return archive;
+}
+
 void MeltedMember::run(unsigned worker) {
-    platform::Stream archive;
-    reopenUnchanged(owner->archivePath(), owner->archiveFacts(), archive);
+    platform::Stream& archive = owner->archive(worker);
     if (!archive.seek(dataOffset)) throwCoderFailure(errCannotRead);
 
     CoderContext& coder = owner->coder(worker);

@@ -56,7 +56,13 @@ void WorkerPool::stop() {
     slots_.clear();
 }
 
-bool WorkerPool::roomToMake() const { return !sourceEnded_ && slots_.size() < std::max<std::size_t>(limits_.jobs, 2); }
+bool WorkerPool::roomToMake() const {
+    return !making_ && !sourceEnded_ && slots_.size() < std::max<std::size_t>(limits_.jobs, 2);
+}
+
+void WorkerPool::wakeHelperIfWork() {
+    if (idleHelpers_ > 0 && !stopping_ && (roomToMake() || heaviestStartable())) forHelpers_.notify_one();
+}
 
 WorkerPool::Slot* WorkerPool::heaviestStartable() {
     if (memoryInHand_ >= limits_.memory) return nullptr;  // until the main thread takes some
@@ -91,7 +97,31 @@ void WorkerPool::run(Slot& slot, unsigned worker, std::unique_lock<std::mutex>& 
     memoryInHand_ = memoryInHand_ - slot.counted + slot.job->memory;
     slot.counted = slot.job->memory;
     slot.state = State::done;
-    if (mainWaiting_) forMain_.notify_one();
+    // The main thread waits only for the oldest job.
+    if (mainWaiting_ && &slot == slots_.front().get()) forMain_.notify_one();
+    wakeHelperIfWork();  // the memory it holds may be less than its estimate
+}
+
+void WorkerPool::make(std::unique_lock<std::mutex>& lock) {
+    making_ = true;
+    lock.unlock();
+    std::unique_ptr<AheadJob> job;
+    try {
+        job = source_.next();
+    } catch (...) {
+    }
+    lock.lock();
+    making_ = false;
+    if (!job) {
+        sourceEnded_ = true;
+    } else if (job->key >= passed_) {
+        const uint64_t work = job->work;
+        slots_.push_back(std::make_unique<Slot>(std::move(job)));
+        Slot* slot = slots_.back().get();
+        slot->inWaiting = waiting_.insert(waiting_.end(), slot);
+        slot->byWork = byWork_.emplace(work, slot);
+    }
+    wakeHelperIfWork();  // one more job to start, or the next one to make
 }
 
 void WorkerPool::work(unsigned helper) {
@@ -100,21 +130,7 @@ void WorkerPool::work(unsigned helper) {
     while (!stopping_) {
         // Making a job is quick: it is done first, so that jobs stand ready to start.
         if (roomToMake()) {
-            std::unique_ptr<AheadJob> job;
-            try {
-                job = source_.next();
-            } catch (...) {
-            }
-            if (!job) {
-                sourceEnded_ = true;
-            } else if (job->key >= passed_) {
-                const uint64_t work = job->work;
-                slots_.push_back(std::make_unique<Slot>(std::move(job)));
-                Slot* slot = slots_.back().get();
-                slot->inWaiting = waiting_.insert(waiting_.end(), slot);
-                slot->byWork = byWork_.emplace(work, slot);
-                if (idleHelpers_ > 0) forHelpers_.notify_one();  // one more job to start
-            }
+            make(lock);
             continue;
         }
         if (Slot* slot = heaviestStartable()) {
@@ -150,10 +166,8 @@ std::unique_ptr<AheadJob> WorkerPool::take(uint64_t key) {
         if (oldest.job->key == key && oldest.state == State::done) taken = std::move(oldest.job);
         slots_.pop_front();
     }
-    // Room for more jobs, and the job behind the oldest may start.
-    const bool wake = idleHelpers_ > 0;
-    lock.unlock();
-    if (wake) forHelpers_.notify_one();
+    // Room for more jobs, or for the memory of more.
+    wakeHelperIfWork();
     return taken;
 }
 

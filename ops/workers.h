@@ -2,9 +2,9 @@
 // results one by one in the command's order and writes them as the one-thread program would.
 //
 // A source makes the jobs in order, each with a key that grows from job to job. Helpers make
-// them (with the pool's lock held, one at a time) as far ahead as the limits allow, and run
-// them (without the lock), the one with the most work first, so that no large member is left
-// for the end. The job that the main thread takes next, the oldest one, is never started by a
+// them (one helper at a time, without the pool's lock, so that the others run jobs meanwhile)
+// as far ahead as the limits allow, and run them (without the lock), the one with the most
+// work first, so that no large member is left for the end. The job that the main thread takes next, the oldest one, is never started by a
 // helper: when the main thread comes to it unstarted it does that member itself, straight
 // into its place, so that a lone large member costs what it costs without helpers. While it
 // waits for a job that a helper is running, the main thread runs light jobs next in order, as
@@ -47,8 +47,8 @@ public:
 class AheadSource {
 public:
     virtual ~AheadSource() = default;
-    // The next job, or nullptr when there are no more. Runs on a helper with the pool's lock
-    // held, so one call at a time; what it throws ends the jobs.
+    // The next job, or nullptr when there are no more. Runs on a helper without the pool's
+    // lock, one call at a time; what it throws ends the jobs.
     virtual std::unique_ptr<AheadJob> next() = 0;
 };
 
@@ -86,9 +86,15 @@ private:
     };
 
     void work(unsigned helper);
+    // With the lock held, which it lets go while the source makes the job: the next job
+    // made and put in its slot.
+    void make(std::unique_lock<std::mutex>& lock);
     // With the lock held: what a helper should do next.
     bool roomToMake() const;
     Slot* heaviestStartable();
+    // With the lock held: one idle helper woken when there is something for it to do. Every
+    // change that can give a helper work calls it, so idle helpers need no other wake-up.
+    void wakeHelperIfWork();
     // With the lock held: the first slot not started behind the oldest with no more work
     // than maxWork.
     Slot* lightStartable(uint64_t maxWork);
@@ -110,6 +116,7 @@ private:
     std::multimap<uint64_t, Slot*, std::greater<>> byWork_;  // the same, the most work first
     uint64_t memoryInHand_ = 0;
     uint64_t passed_ = 0;  // the main thread has come to every key below this
+    bool making_ = false;  // a helper is in the source's next()
     bool sourceEnded_ = false;
     bool stopping_ = false;
     std::vector<std::thread> helpers_;
