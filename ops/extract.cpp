@@ -272,10 +272,12 @@ int extractMembers() {
             printOutput(shownName(path) + " ");
         } else if (testing) {
             printOutput(shownName(memberName) + " ");
-            platform::Handle handle = platform::noHandle;
-            if (platform::openNullDevice(handle) != platform::Status::ok) fatalError(errCannotCreateFile, "nul");
-            nullFile.close();
-            nullFile.attach(handle);
+            // Opened at the first member tested and kept for the others.
+            if (!nullFile.isOpen()) {
+                platform::Handle handle = platform::noHandle;
+                if (platform::openNullDevice(handle) != platform::Status::ok) fatalError(errCannotCreateFile, "nul");
+                nullFile.attach(handle);
+            }
             trackMemberStream(&nullFile);
         } else {
             if (SwitchFlags.flagV != 2) writeText(*FileState.memberStream, textf("<<< %s >>>\n", shownName(memberName).c_str()));
@@ -295,9 +297,7 @@ int extractMembers() {
         if (!output.flush()) failWrite();
         if (extracting) {
             commitOutputFile(path);
-        } else if (testing) {
-            nullFile.close();
-        } else if (SwitchFlags.flagV != 2) {
+        } else if (!testing && SwitchFlags.flagV != 2) {
             writeText(output, "\n");
         }
         closeProgress();
