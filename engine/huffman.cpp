@@ -1,9 +1,21 @@
 #include "engine/huffman.h"
 
 #include <cassert>
+#include <cstring>
 
 #include "engine/coder_context.h"
 #include "engine/packed_output.h"
+
+namespace {
+
+void setHeavierThan(AdaptiveHuffmanRecord& h) {
+    assert(h.freq[RootNode] <= MaxFreq);
+    std::memset(h.heavierThan, 0, sizeof h.heavierThan);
+    for (unsigned p = 0, w = 0; p < NodeCount; ++p)
+        for (; w < h.freq[p]; ++w) h.heavierThan[w] = static_cast<uint16_t>(NodeCount - p);
+}
+
+}  // namespace
 
 void resetHuffman(CoderContext& coder) {
     AdaptiveHuffmanRecord& h = coder.AdaptiveHuffman;
@@ -19,6 +31,7 @@ void resetHuffman(CoderContext& coder) {
     }
     h.freq[NodeCount] = 0xFFFF;
     h.parentNode[RootNode] = 0;
+    setHeavierThan(h);
     coder.bitWriter.reset();
 }
 
@@ -57,6 +70,7 @@ void rebuildTree(AdaptiveHuffmanRecord& h) {
             h.parentNode[k] = h.parentNode[k + 1] = static_cast<uint16_t>(i);
         }
     }
+    setHeavierThan(h);
     assert(huffmanTreeIsSound(h));
 }
 
@@ -77,7 +91,12 @@ bool huffmanTreeIsSound(const AdaptiveHuffmanRecord& h) {
         if (c % 2 != 0 || c >= p || h.parentNode[c] != p || h.parentNode[c + 1] != p) return false;
         if (h.freq[p] != static_cast<uint16_t>(h.freq[c] + h.freq[c + 1])) return false;
     }
-    return leaves == SymbolCount;
+    if (leaves != SymbolCount) return false;
+    for (unsigned w = 0, p = 0; w < MaxFreq; ++w) {
+        while (p < NodeCount && h.freq[p] <= w) ++p;
+        if (h.heavierThan[w] != NodeCount - p) return false;
+    }
+    return true;
 }
 
 void encodeSymbol(CoderContext& coder, int sym) {

@@ -20,6 +20,8 @@ inline constexpr int MatchSymbolBase = 253;  // symbol = match length + 253
 //  - freq never decreases from position 0 to position 626;
 //  - the children of an internal node sit at an even position and the odd one after it;
 //  - a node's parent sits at a higher position than the node.
+// The update keeps heavierThan with freq: counting the node at q from w to w + 1 changes
+// only heavierThan[w], to 627 - q.
 struct AdaptiveHuffmanRecord {
     uint16_t freq[NodeCount + 1];  // freq[627] = 0xFFFF stops the upward search of an update
     // 0..626: parent of the node at each position (parentNode[626] = 0 ends upward walks);
@@ -27,6 +29,11 @@ struct AdaptiveHuffmanRecord {
     uint16_t parentNode[NodeCount + SymbolCount];
     // Internal node: position of its first child. Leaf: 627 + its symbol.
     uint16_t childNode[NodeCount];
+    // For each weight w below MaxFreq: how many positions weigh more than w. With the weights
+    // in order, RootNode minus it is the last position of weight w or less, the partner of an
+    // exchange of a node of weight w: one look-up instead of a search along the nodes of
+    // equal weight, dozens of them in a member's first symbols. 0 from the root's weight up.
+    uint16_t heavierThan[MaxFreq];
 };
 
 struct CoderContext;
@@ -91,29 +98,6 @@ inline constexpr const auto& posCode = positionCodeTables.code;
 inline constexpr const auto& posHighOfByte = positionCodeTables.highOfByte;
 inline constexpr const auto& posLengthOfByte = positionCodeTables.lengthOfByte;
 
-// The last position l after p whose weight is still below k, given that freq[p + 1] is.
-// The weights are in order, so l is found by doubling steps and then halving the gap: a
-// member's first symbols, when most weights are equal, would otherwise scan dozens of them
-// one by one. freq[627] = 0xFFFF is never below k and ends the search.
-inline unsigned lastLighterThan(const uint16_t* freq, unsigned p, uint16_t k) {
-    unsigned lighter = p + 1;  // freq[lighter] < k <= freq[heavier]
-    unsigned heavier;
-    for (unsigned step = 1;; step *= 2) {
-        heavier = lighter + step < NodeCount ? lighter + step : NodeCount;
-        if (k <= freq[heavier]) break;
-        lighter = heavier;
-    }
-    while (heavier - lighter > 1) {
-        const unsigned middle = (lighter + heavier) / 2;
-        if (k > freq[middle]) {
-            lighter = middle;
-        } else {
-            heavier = middle;
-        }
-    }
-    return lighter;
-}
-
 // The exchange of updateModel, out of its loop: the node at p, whose weight k would break the
 // order, swaps with the last node still lighter than k (all between weigh k - 1), and takes
 // its place l.
@@ -122,7 +106,7 @@ template <class Watch>
     uint16_t* const freq = h.freq;
     uint16_t* const parent = h.parentNode;
     uint16_t* const child = h.childNode;
-    const unsigned l = lastLighterThan(freq, p, k);
+    const unsigned l = RootNode - h.heavierThan[k - 1];
     freq[p] = freq[l];
     freq[l] = k;
     const unsigned i = child[p];
@@ -150,13 +134,14 @@ inline void updateModelAt(AdaptiveHuffmanRecord& h, std::size_t leaf, int sym, W
         p = parent[NodeCount + sym];  // the leaves have moved
     }
     do {
-        uint16_t* const weight = freq + p;
-        const auto k = static_cast<uint16_t>(*weight + 1);
-        if (k > weight[1]) {
+        const uint16_t w = freq[p];
+        const auto k = static_cast<uint16_t>(w + 1);
+        if (k > freq[p + 1]) {
             p = exchangeUp(h, p, k, watch);
         } else {
-            *weight = k;
+            freq[p] = k;
         }
+        h.heavierThan[w] = static_cast<uint16_t>(NodeCount - p);  // p, now of weight k, was the last of weight w
         p = parent[p];
     } while (p != 0);
 }
