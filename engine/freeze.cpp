@@ -4,6 +4,7 @@
 
 #include "engine/coder_context.h"
 #include "engine/dictionary.h"
+#include "engine/dictionary_internal.h"
 #include "engine/engine_io_internal.h"
 #include "engine/huffman.h"
 #include "engine/packed_output.h"
@@ -18,7 +19,7 @@ void freezeMember(CoderContext& coder) {
     resetDictionary(coder);
     fillInitialWindow(coder.SlidingWindow);
     uint8_t* const window = coder.SlidingWindow.bytes;
-    const DictionaryRecord& dictionary = coder.Dictionary;
+    DictionaryRecord& dictionary = coder.Dictionary;
 
     // The look-ahead: up to MaxMatch bytes from r on.
     int aheadCount = 0;
@@ -53,7 +54,7 @@ void freezeMember(CoderContext& coder) {
             encodePosition(coder, dictionary.matchPosition);
         }
         for (int i = 1; i <= n; ++i) {
-            deleteString(coder, static_cast<int>(s));
+            dictionary_internal::deleteNode(dictionary, static_cast<int>(s));
             const int c = takeInputByte(coder);
             if (c < 0) {
                 --aheadCount;  // past the end, position s keeps its stale byte
@@ -63,9 +64,9 @@ void freezeMember(CoderContext& coder) {
             s = (s + 1) & windowMask;
             r = (r + 1) & windowMask;
             if (i < n) {
-                insertString(coder, static_cast<int>(r));
+                dictionary_internal::insertNode<false>(dictionary, window, static_cast<int>(r));
             } else {
-                insertAndFindMatch(coder, static_cast<int>(r));
+                dictionary_internal::insertNode<true>(dictionary, window, static_cast<int>(r));
             }
         }
     } while (aheadCount > 0);
