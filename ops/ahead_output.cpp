@@ -10,6 +10,9 @@
 namespace {
 
 constexpr std::size_t jobsInHand = 4096;
+// Members of more bytes than this are started first: each takes long enough to code (tens of
+// milliseconds and more) that, left for the end, it would keep the command waiting for it.
+constexpr uint64_t heavyMember = uint64_t{256} << 10;
 // What a member in a scratch file counts: two full members in memory.
 constexpr uint64_t scratchFileCount = 2 * static_cast<uint64_t>(aheadMemoryBound);
 
@@ -17,7 +20,7 @@ constexpr uint64_t scratchFileCount = 2 * static_cast<uint64_t>(aheadMemoryBound
 
 AheadLimits aheadLimits(unsigned helpers) {
     const uint64_t memory = std::max(8u, 2 * (helpers + 1)) * static_cast<uint64_t>(aheadMemoryBound);
-    return {jobsInHand, memory, aheadMemoryBound};
+    return {jobsInHand, memory, aheadMemoryBound, heavyMember};
 }
 
 uint64_t aheadMemoryOf(int64_t size) {

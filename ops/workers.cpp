@@ -61,13 +61,19 @@ bool WorkerPool::roomToMake() const {
 }
 
 void WorkerPool::wakeHelperIfWork() {
-    if (idleHelpers_ > 0 && !stopping_ && (roomToMake() || heaviestStartable())) forHelpers_.notify_one();
+    if (idleHelpers_ > 0 && !stopping_ && (roomToMake() || nextToStart())) forHelpers_.notify_one();
 }
 
-WorkerPool::Slot* WorkerPool::heaviestStartable() {
+WorkerPool::Slot* WorkerPool::nextToStart() {
     if (memoryInHand_ >= limits_.memory) return nullptr;  // until the main thread takes some
-    for (auto& [work, slot] : byWork_)
-        if (slot != slots_.front().get()) return slot;
+    const Slot* oldest = slots_.front().get();
+    for (auto& [work, slot] : byWork_) {
+        if (slot == oldest) continue;
+        if (work > limits_.heavy) return slot;
+        break;
+    }
+    for (Slot* slot : waiting_)
+        if (slot != oldest) return slot;
     return nullptr;
 }
 
@@ -133,7 +139,7 @@ void WorkerPool::work(unsigned helper) {
             make(lock);
             continue;
         }
-        if (Slot* slot = heaviestStartable()) {
+        if (Slot* slot = nextToStart()) {
             run(*slot, helper, lock);
             continue;
         }

@@ -3,8 +3,10 @@
 //
 // A source makes the jobs in order, each with a key that grows from job to job. Helpers make
 // them (one helper at a time, without the pool's lock, so that the others run jobs meanwhile)
-// as far ahead as the limits allow, and run them (without the lock), the one with the most
-// work first, so that no large member is left for the end. The job that the main thread takes next, the oldest one, is never started by a
+// as far ahead as the limits allow, and run them (without the lock): the heavy ones first,
+// the one with the most work first, so that no large member is left for the end; the others
+// in key order, just ahead of the main thread, so that it seldom finds one not started and
+// the helpers' work is not done far ahead while the main thread is left to code. The job that the main thread takes next, the oldest one, is never started by a
 // helper: when the main thread comes to it unstarted it does that member itself, straight
 // into its place, so that a lone large member costs what it costs without helpers. While it
 // waits for a job that a helper is running, the main thread runs light jobs next in order, as
@@ -56,6 +58,7 @@ struct AheadLimits {
     std::size_t jobs;  // jobs in hand (made and not yet taken) at most
     uint64_t memory;   // the memory of the jobs started and not yet taken, beyond which none starts
     uint64_t light;    // the most work the main thread takes on while it waits
+    uint64_t heavy = 0;  // jobs of more work than this start before the others
 };
 
 class WorkerPool {
@@ -91,7 +94,7 @@ private:
     void make(std::unique_lock<std::mutex>& lock);
     // With the lock held: what a helper should do next.
     bool roomToMake() const;
-    Slot* heaviestStartable();
+    Slot* nextToStart();
     // With the lock held: one idle helper woken when there is something for it to do. Every
     // change that can give a helper work calls it, so idle helpers need no other wake-up.
     void wakeHelperIfWork();

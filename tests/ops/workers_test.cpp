@@ -157,37 +157,53 @@ TEST(WorkerPool, NoJobStartsWhileTheJobsInHandHoldTheirMemory) {
     EXPECT_EQ(source.ran, 4);
 }
 
-// Six jobs, the fifth with much more work than the others, noting the order they start in.
-struct OneHeavy : AheadSource {
+// Jobs of the given amounts of work, noting the order they start in.
+struct Weighed : AheadSource {
+    explicit Weighed(std::vector<uint64_t> works) : works(std::move(works)) {}
     struct Job : AheadJob {
-        OneHeavy* source = nullptr;
+        Weighed* source = nullptr;
         void run(unsigned) override {
             std::lock_guard lock(source->mutex);
             source->order.push_back(key);
         }
     };
     std::unique_ptr<AheadJob> next() override {
-        if (made == 6) return nullptr;
+        if (made == works.size()) return nullptr;
         auto job = std::make_unique<Job>();
-        job->key = made++;
-        job->work = job->key == 4 ? 1000000 : 1000;
+        job->key = made;
+        job->work = works[made++];
         job->source = this;
         return job;
     }
-    uint64_t made = 0;
+    std::vector<uint64_t> works;
+    std::size_t made = 0;
     std::mutex mutex;
     std::vector<uint64_t> order;
 };
 
-TEST(WorkerPool, AHelperStartsTheJobWithTheMostWorkFirst) {
-    OneHeavy source;
-    WorkerPool pool(source, 1, {100, UINT64_MAX, 0});
-    ASSERT_TRUE(eventually([&] {
-        std::lock_guard lock(source.mutex);
-        return source.order.size() == 5;
-    }));
-    std::lock_guard lock(source.mutex);
-    EXPECT_EQ(source.order, (std::vector<uint64_t>{4, 1, 2, 3, 5})) << "job 0 is the oldest, left to the main thread";
+TEST(WorkerPool, AHelperStartsHeavyJobsFirstTheHeaviestFirstAndTheOthersInKeyOrder) {
+    struct Row {
+        const char* what;
+        std::vector<uint64_t> works;
+        uint64_t heavy;
+        std::vector<uint64_t> order;  // job 0 is the oldest, left to the main thread
+    } const rows[] = {
+        {"every job heavy", {1000, 1000, 1000, 1000, 1000000, 1000}, 0, {4, 1, 2, 3, 5}},
+        {"two heavy ones", {5, 10, 300, 20, 500, 30, 1000}, 100, {6, 4, 2, 1, 3, 5}},
+        {"none heavy", {5, 10, 300, 20, 500, 30, 1000}, 1000, {1, 2, 3, 4, 5, 6}},
+    };
+    for (const Row& row : rows) {
+        Weighed source(row.works);
+        {
+            // One helper, which makes every job before it starts one.
+            WorkerPool pool(source, 1, {100, UINT64_MAX, 0, row.heavy});
+            ASSERT_TRUE(eventually([&] {
+                std::lock_guard lock(source.mutex);
+                return source.order.size() == row.works.size() - 1;
+            })) << row.what;
+        }
+        EXPECT_EQ(source.order, row.order) << row.what;
+    }
 }
 
 // Jobs 1 and 2 wait for job 3 to have run, which only the main thread can then do; a job that
