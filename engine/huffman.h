@@ -40,11 +40,13 @@ struct CoderContext;
 
 // The start state of every "-zv1-" member; also empties the context's bit writer.
 void resetHuffman(CoderContext& coder);
-// An update tells a watcher of the tree each exchange of two nodes and each rebuild; the
-// encoder has none, the melt decoder keeps its prefix table so (engine/prefix_table.h).
+// An update tells a watcher of the tree each exchange of two nodes, each rebuild and its own
+// end; the encoder has none, the melt decoder keeps its prefix table so
+// (engine/prefix_table.h).
 struct NoTreeWatch {
     void exchanged(const AdaptiveHuffmanRecord&, unsigned, unsigned) const {}
     void rebuilt(const AdaptiveHuffmanRecord&) const {}
+    void updated(const AdaptiveHuffmanRecord&) const {}
 };
 template <class Watch>
 inline void updateModelAt(AdaptiveHuffmanRecord& h, std::size_t leaf, int sym, Watch watch);
@@ -144,6 +146,7 @@ inline void updateModelAt(AdaptiveHuffmanRecord& h, std::size_t leaf, int sym, W
         h.heavierThan[w] = static_cast<uint16_t>(NodeCount - p);  // p, now of weight k, was the last of weight w
         p = parent[p];
     } while (p != 0);
+    watch.updated(h);
 }
 
 // A position code from the melt decoder's reader, which holds the whole code.

@@ -42,14 +42,13 @@ void fill(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigned p, 
     }
 }
 
-// The position p after an exchange: a walk below it when it has a place; else the nodes now
-// below it, which may come from a place higher up, lose theirs.
-void repairBelow(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigned p) {
-    const uint16_t place = table.place[p];
-    if (place != 0) {
-        fill(table, h, p, lengthOfPlace(place), codeOfPlace(place));
-        return;
-    }
+void walkBelow(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigned p) {
+    fill(table, h, p, lengthOfPlace(table.place[p]), codeOfPlace(table.place[p]));
+}
+
+// A position 8 levels down or more after an exchange: the nodes now below it, which may come
+// from a place higher up, lose theirs.
+void forgetBelow(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigned p) {
     const unsigned c = h.childNode[p];
     if (c < NodeCount) {
         forget(table, h, c);
@@ -61,15 +60,32 @@ void repairBelow(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsig
 
 void buildPrefixTable(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h) {
     std::memset(table.place, 0, sizeof table.place);
+    table.pendingWalk = noPendingWalk;
     fill(table, h, RootNode, 0, 0);
 }
 
 void repairPrefixTable(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigned p, unsigned l) {
-    repairBelow(table, h, p);
-    repairBelow(table, h, l);
+    // A walk still waiting lies below p, which has a place then, and comes under l now.
+    if (table.place[p] != 0) {
+        walkBelow(table, h, p);
+    } else {
+        forgetBelow(table, h, p);
+    }
+    if (table.place[l] != 0) {
+        table.pendingWalk = l;
+    } else {
+        forgetBelow(table, h, l);
+        table.pendingWalk = noPendingWalk;
+    }
+}
+
+void finishPrefixTableRepair(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h) {
+    walkBelow(table, h, table.pendingWalk);
+    table.pendingWalk = noPendingWalk;
 }
 
 bool prefixTableIsSound(const PrefixTableRecord& table, const AdaptiveHuffmanRecord& h) {
+    if (table.pendingWalk != noPendingWalk) return false;
     for (unsigned bits = 0; bits < 256; ++bits) {
         unsigned p = RootNode;
         int length = 0;

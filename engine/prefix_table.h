@@ -14,6 +14,10 @@
 // exchange only the entries below an exchanged position that is less than 8 levels down need
 // a new walk, and each such position keeps its code for it, to spare the walk up to the root
 // that would find it.
+// An update goes on upwards from the second position of an exchange, so the next exchange of
+// the same update takes an ancestor of it and the walk below that covers it again: the walk
+// below the second position waits for the end of the update, and is dropped if another
+// exchange comes first. In a member's first symbols most updates exchange several times.
 struct PrefixTableRecord {
     // The position reached by the entry's bits (bits 0..9), and how many of the 8 bits it
     // took (bits 10..13): fewer than 8 when a leaf comes first.
@@ -21,7 +25,12 @@ struct PrefixTableRecord {
     // For a position less than 8 levels down: its code (bits 0..6, the first bit most
     // significant) and the code's length + 1 (bits 8..11); 0 for every deeper position.
     uint16_t place[NodeCount];
+    // The second position of the update's latest exchange when it is less than 8 levels down
+    // and the walk below it waits, else noPendingWalk.
+    unsigned pendingWalk;
 };
+
+inline constexpr unsigned noPendingWalk = NodeCount;
 
 inline constexpr int prefixBits = 8;
 inline constexpr unsigned prefixPositionMask = 0x3FF;
@@ -30,8 +39,10 @@ inline constexpr int prefixLengthShift = 10;
 // The whole table from the tree as it stands (at the reset and after a rebuild).
 void buildPrefixTable(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h);
 // The entries and places below positions p and l after their exchange, when either of them
-// lies less than 8 levels down.
+// lies less than 8 levels down; the walk below l may wait in pendingWalk.
 void repairPrefixTable(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigned p, unsigned l);
+// The walk that waits in pendingWalk.
+void finishPrefixTableRepair(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h);
 // True when every entry is what a walk of the tree gives, and every place too (checked in the
 // tests).
 bool prefixTableIsSound(const PrefixTableRecord& table, const AdaptiveHuffmanRecord& h);
@@ -44,6 +55,9 @@ public:
         if (table_->place[p] | table_->place[l]) repairPrefixTable(*table_, h, p, l);
     }
     void rebuilt(const AdaptiveHuffmanRecord& h) const { buildPrefixTable(*table_, h); }
+    void updated(const AdaptiveHuffmanRecord& h) const {
+        if (table_->pendingWalk != noPendingWalk) finishPrefixTableRepair(*table_, h);
+    }
 
 private:
     PrefixTableRecord* table_;
