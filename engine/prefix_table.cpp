@@ -8,8 +8,8 @@ constexpr uint16_t placeOf(int length, unsigned code) { return static_cast<uint1
 constexpr int lengthOfPlace(uint16_t place) { return (place >> 8) - 1; }
 constexpr unsigned codeOfPlace(uint16_t place) { return place & 0xFF; }
 
-// The position p has sunk 8 levels down or more: it and the positions below it that still
-// have a place lose it.
+// The position p has sunk prefixBits levels down or more: it and the positions below it
+// that still have a place lose it.
 void forget(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigned p) {
     if (table.place[p] == 0) return;
     table.place[p] = 0;
@@ -20,10 +20,10 @@ void forget(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigned p
     }
 }
 
-// The entries that begin with the `length` bits `code` (length < 8, first bit most
+// The entries that begin with the `length` bits `code` (length < prefixBits, first bit most
 // significant), whose walk has come to position p: all of them get p when p is a leaf, else
-// those of each child are filled in turn. Each position passed gets its place; the ones 8
-// levels down lose theirs, which they may have had before an exchange hung them lower.
+// those of each child are filled in turn. Each position passed gets its place; the ones
+// prefixBits levels down lose theirs, which they may have had before an exchange hung them lower.
 void fill(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigned p, int length, unsigned code) {
     table.place[p] = placeOf(length, code);
     const unsigned c = h.childNode[p];
@@ -46,7 +46,7 @@ void walkBelow(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigne
     fill(table, h, p, lengthOfPlace(table.place[p]), codeOfPlace(table.place[p]));
 }
 
-// A position 8 levels down or more after an exchange: the nodes now below it, which may come
+// A position without a place after an exchange: the nodes now below it, which may come
 // from a place higher up, lose theirs.
 void forgetBelow(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigned p) {
     const unsigned c = h.childNode[p];
@@ -86,7 +86,7 @@ void finishPrefixTableRepair(PrefixTableRecord& table, const AdaptiveHuffmanReco
 
 bool prefixTableIsSound(const PrefixTableRecord& table, const AdaptiveHuffmanRecord& h) {
     if (table.pendingWalk != noPendingWalk) return false;
-    for (unsigned bits = 0; bits < 256; ++bits) {
+    for (unsigned bits = 0; bits < 1u << prefixBits; ++bits) {
         unsigned p = RootNode;
         int length = 0;
         while (length < prefixBits && h.childNode[p] < NodeCount) {

@@ -140,9 +140,9 @@ TEST_F(Huffman, UpdatesAndRebuildsAsThePlainModel) {
     EXPECT_GE(rebuilds, 5);
 }
 
-// The melt decoder's table of the codes' first 8 bits, repaired at each exchange less than 8
-// levels down and built anew with the tree, is at every step what walks of the tree give;
-// one that missed its repairs is found out.
+// The melt decoder's table of the codes' first bits, repaired at each exchange near the root
+// and built anew with the tree, is at every step what walks of the tree give; one that missed
+// its repairs is found out.
 TEST_F(Huffman, PrefixTableFollowsEveryUpdateAndRebuild) {
     std::mt19937 rng(17);
     AdaptiveHuffmanRecord& h = mainCoder.AdaptiveHuffman;
