@@ -65,7 +65,8 @@ void WorkerPool::wakeHelperIfWork() {
 }
 
 WorkerPool::Slot* WorkerPool::nextToStart() {
-    if (memoryInHand_ >= limits_.memory) return nullptr;  // until the main thread takes some
+    // Past the memory bound nothing starts until the main thread takes some.
+    if (slots_.empty() || memoryInHand_ >= limits_.memory) return nullptr;
     const Slot* oldest = slots_.front().get();
     for (auto& [work, slot] : byWork_) {
         if (slot == oldest) continue;
