@@ -79,16 +79,32 @@ inline unsigned linkTowards(const Comparison& c, uint32_t links) {
     return next;
 }
 
-// q takes p's place below p's parent, or in RootTable when p is a root.
+// a when c holds, else b, by a conditional move, for choices that come in no order a predictor
+// could learn; GCC turns most such plain conditionals into branches. T: a 32- or 64-bit integer
+// or a pointer.
+template <typename T>
+inline T chooseWithoutBranch(bool c, T a, T b) {
+#if defined(__x86_64__)
+    asm("test %[c], %[c]\n\tcmovnz %[a], %[b]" : [b] "+r"(b) : [c] "r"(c), [a] "r"(a) : "cc");
+    return b;
+#else
+    return c ? a : b;
+#endif
+}
+
+// q takes p's place below p's parent, or in RootTable when p is a root. Roots and inner nodes
+// come in no order a predictor could learn, so the link to rewrite is chosen by a conditional
+// move: for a root, the record read as its parent's is some other node's, and unused. rootSlot
+// is copied either way; it is read only while q is a root.
 inline void takePlaceOf(DictionaryRecord& d, const DictionaryNode& old, int p, int q) {
-    d.node[q].parent = old.parent;
-    if (old.parent == RootMarker) {
-        d.node[q].rootSlot = old.rootSlot;
-        d.RootTable[old.rootSlot] = static_cast<uint16_t>(q);
-    } else {
-        DictionaryNode& up = d.node[old.parent];
-        up.child[up.child[rightChild] == p ? rightChild : leftChild] = static_cast<uint16_t>(q);
-    }
+    const unsigned up = old.parent;
+    DictionaryNode& above = d.node[up & windowMask];
+    uint16_t* const belowParent = &above.child[above.child[rightChild] == p ? rightChild : leftChild];
+    uint16_t* const rootEntry = &d.RootTable[old.rootSlot];
+    uint16_t* const link = chooseWithoutBranch(up == RootMarker, rootEntry, belowParent);
+    *link = static_cast<uint16_t>(q);
+    d.node[q].parent = static_cast<uint16_t>(up);
+    d.node[q].rootSlot = old.rootSlot;
 }
 
 inline void replaceNode(DictionaryRecord& d, int p, int r) {
@@ -156,27 +172,23 @@ inline void deleteNode(DictionaryRecord& d, int p) {
     if (gone.parent == NilNode) return;
     const unsigned smaller = gone.child[leftChild];
     const unsigned greater = gone.child[rightChild];
-    unsigned q;
-    if (greater == NilNode) {
-        q = smaller;
-    } else if (smaller == NilNode) {
-        q = greater;
-    } else {
-        // Two children: the greatest string of the left subtree takes p's place.
-        q = smaller;
-        if (node[q].child[rightChild] != NilNode) {
-            do q = node[q].child[rightChild];
-            while (node[q].child[rightChild] != NilNode);
-            const unsigned above = node[q].parent;
-            const unsigned below = node[q].child[leftChild];
-            node[above].child[rightChild] = static_cast<uint16_t>(below);
-            node[below].parent = static_cast<uint16_t>(above);
-            node[q].child[leftChild] = static_cast<uint16_t>(smaller);
-            node[smaller].parent = static_cast<uint16_t>(q);
-        }
-        node[q].child[rightChild] = static_cast<uint16_t>(greater);
-        node[greater].parent = static_cast<uint16_t>(q);
+    // The one child (or NilNode) takes p's place, or with two children the greatest string of
+    // the left subtree. The cases come in no order, so all but the deepest of them go without
+    // a branch: links that a case leaves alone are written into the spare entry NilNode.
+    const bool twoChildren = smaller != NilNode && greater != NilNode;
+    unsigned q = chooseWithoutBranch(twoChildren || greater == NilNode, smaller, greater);
+    if (twoChildren && node[smaller].child[rightChild] != NilNode) {
+        do q = node[q].child[rightChild];
+        while (node[q].child[rightChild] != NilNode);
+        const unsigned above = node[q].parent;
+        const unsigned below = node[q].child[leftChild];
+        node[above].child[rightChild] = static_cast<uint16_t>(below);
+        node[below].parent = static_cast<uint16_t>(above);
+        node[q].child[leftChild] = static_cast<uint16_t>(smaller);
+        node[smaller].parent = static_cast<uint16_t>(q);
     }
+    node[chooseWithoutBranch(twoChildren, q, static_cast<unsigned>(NilNode))].child[rightChild] = static_cast<uint16_t>(greater);
+    node[greater].parent = static_cast<uint16_t>(q);  // with one child, q is greater or greater is NilNode
     takePlaceOf(d, gone, p, static_cast<int>(q));
     gone.parent = NilNode;
 }
