@@ -120,7 +120,7 @@ void meltMember(CoderContext& coder) {
     resetHuffman(coder);
     AdaptiveHuffmanRecord& h = coder.AdaptiveHuffman;
     PrefixTableRecord& table = coder.prefixTable;
-    buildPrefixTable(table, h);
+    buildPrefixTable(table, h, youngTreeBits);
     fillInitialWindow(coder.SlidingWindow);
     uint8_t* const window = coder.SlidingWindow.bytes;
     PackedInput in(coder);
@@ -132,10 +132,11 @@ void meltMember(CoderContext& coder) {
     // what the last item left. An item is produced whole, so the last one may carry the output
     // up to meltOverrun bytes past the size; remaining then ends below 0. While the reader has
     // taken only packed bytes no item can reach past them; from the refill that meets their
-    // end on, each item is checked.
+    // end on, each item is checked. The young tree's short table serves until the tree has
+    // settled, then the long one (engine/prefix_table.h).
     assert(remaining > 0);
-    auto item = [&](auto checked) __attribute__((always_inline)) {
-        const int sym = decodeSymbol(h, table, bits);
+    auto item = [&](auto checked, auto prefixBits) __attribute__((always_inline)) {
+        const int sym = decodeSymbol<prefixBits>(h, table, bits);
         if (sym < 256) {
             if (checked && usedBitsPastEnd(bits, in)) return false;
             putLiteral(window, static_cast<uint8_t>(sym), r, out);
@@ -149,11 +150,16 @@ void meltMember(CoderContext& coder) {
         }
         return true;
     };
+    constexpr std::integral_constant<int, youngTreeBits> young;
+    constexpr std::integral_constant<int, settledTreeBits> settled;
     bool withinPackedBytes = true;
-    while (remaining > 0 && (withinPackedBytes = bits.topUp(in))) item(std::false_type{});
+    while (remaining > 0 && h.freq[RootNode] < settleWeight && (withinPackedBytes = bits.topUp(in)))
+        item(std::false_type{}, young);
+    if (remaining > 0) buildPrefixTable(table, h, settledTreeBits);
+    while (remaining > 0 && withinPackedBytes && (withinPackedBytes = bits.topUp(in))) item(std::false_type{}, settled);
     if (!withinPackedBytes) {
         do {
-            if (!item(std::true_type{})) break;
+            if (!item(std::true_type{}, settled)) break;
             bits.topUp(in);
         } while (remaining > 0);
     }

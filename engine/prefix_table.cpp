@@ -1,5 +1,6 @@
 #include "engine/prefix_table.h"
 
+#include <cassert>
 #include <cstring>
 
 namespace {
@@ -8,7 +9,7 @@ constexpr uint16_t placeOf(int length, unsigned code) { return static_cast<uint1
 constexpr int lengthOfPlace(uint16_t place) { return (place >> 8) - 1; }
 constexpr unsigned codeOfPlace(uint16_t place) { return place & 0xFF; }
 
-// The position p has sunk prefixBits levels down or more: it and the positions below it
+// The position p has sunk `bits` levels down or more: it and the positions below it
 // that still have a place lose it.
 void forget(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigned p) {
     if (table.place[p] == 0) return;
@@ -20,20 +21,20 @@ void forget(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigned p
     }
 }
 
-// The entries that begin with the `length` bits `code` (length < prefixBits, first bit most
+// The entries that begin with the `length` bits `code` (length < bits, first bit most
 // significant), whose walk has come to position p: all of them get p when p is a leaf, else
 // those of each child are filled in turn. Each position passed gets its place; the ones
-// prefixBits levels down lose theirs, which they may have had before an exchange hung them lower.
+// `bits` levels down lose theirs, which they may have had before an exchange hung them lower.
 void fill(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsigned p, int length, unsigned code) {
     table.place[p] = placeOf(length, code);
     const unsigned c = h.childNode[p];
     if (c >= NodeCount) {
-        const unsigned first = code << (prefixBits - length);
+        const unsigned first = code << (table.bits - length);
         const auto value = static_cast<uint16_t>(p | length << prefixLengthShift);
-        for (unsigned i = 0; i < 1u << (prefixBits - length); ++i) table.entry[first + i] = value;
-    } else if (length == prefixBits - 1) {  // the children end the walks
-        table.entry[code << 1] = static_cast<uint16_t>(c | prefixBits << prefixLengthShift);
-        table.entry[code << 1 | 1] = static_cast<uint16_t>((c + 1) | prefixBits << prefixLengthShift);
+        for (unsigned i = 0; i < 1u << (table.bits - length); ++i) table.entry[first + i] = value;
+    } else if (length == table.bits - 1) {  // the children end the walks
+        table.entry[code << 1] = static_cast<uint16_t>(c | table.bits << prefixLengthShift);
+        table.entry[code << 1 | 1] = static_cast<uint16_t>((c + 1) | table.bits << prefixLengthShift);
         forget(table, h, c);
         forget(table, h, c + 1);
     } else {
@@ -58,7 +59,9 @@ void forgetBelow(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, unsig
 
 }  // namespace
 
-void buildPrefixTable(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h) {
+void buildPrefixTable(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, int bits) {
+    assert(bits >= 1 && bits <= settledTreeBits);
+    table.bits = bits;
     std::memset(table.place, 0, sizeof table.place);
     table.pendingWalk = noPendingWalk;
     fill(table, h, RootNode, 0, 0);
@@ -86,14 +89,14 @@ void finishPrefixTableRepair(PrefixTableRecord& table, const AdaptiveHuffmanReco
 
 bool prefixTableIsSound(const PrefixTableRecord& table, const AdaptiveHuffmanRecord& h) {
     if (table.pendingWalk != noPendingWalk) return false;
-    for (unsigned bits = 0; bits < 1u << prefixBits; ++bits) {
+    for (unsigned prefix = 0; prefix < 1u << table.bits; ++prefix) {
         unsigned p = RootNode;
         int length = 0;
-        while (length < prefixBits && h.childNode[p] < NodeCount) {
-            p = h.childNode[p] + ((bits >> (prefixBits - 1 - length)) & 1);
+        while (length < table.bits && h.childNode[p] < NodeCount) {
+            p = h.childNode[p] + ((prefix >> (table.bits - 1 - length)) & 1);
             ++length;
         }
-        if (table.entry[bits] != (p | length << prefixLengthShift)) return false;
+        if (table.entry[prefix] != (p | length << prefixLengthShift)) return false;
     }
     // The places from the root down: a parent sits above its children.
     uint16_t place[NodeCount] = {};
@@ -101,7 +104,7 @@ bool prefixTableIsSound(const PrefixTableRecord& table, const AdaptiveHuffmanRec
     for (int p = RootNode; p >= 0; --p) {
         const unsigned c = h.childNode[p];
         const int length = lengthOfPlace(place[p]);
-        if (place[p] == 0 || c >= NodeCount || length == prefixBits - 1) continue;
+        if (place[p] == 0 || c >= NodeCount || length == table.bits - 1) continue;
         place[c] = placeOf(length + 1, codeOfPlace(place[p]) << 1);
         place[c + 1] = placeOf(length + 1, codeOfPlace(place[p]) << 1 | 1);
     }

@@ -156,6 +156,23 @@ TEST_F(Decoders, DamagedAndCutOffDataDecodeLikeThePlainDecoder) {
     }
 }
 
+// The melt decoder's prefix table changes from the young tree's to the settled tree's after
+// a member's 4096th symbol: members of random bytes, nearly one literal each, that end there,
+// or whose packed bytes run out there, decode as the plain decoder does.
+TEST_F(Decoders, MembersAroundTheTableSwitchDecodeAsThePlainDecoder) {
+    for (uint32_t size : {4095u, 4096u, 4097u, 4100u}) {
+        const Bytes original = enginetest::randomBytes(size, size);
+        reference::CoderState state;
+        const Bytes packed = reference::freeze(state, original).packed;
+        EXPECT_EQ(decodeBytes(Method::melt, packed, size).output, original) << size;
+        for (std::size_t cut : {1u, 2u, 5u, 9u}) {
+            const Bytes shorter(packed.begin(), packed.end() - static_cast<std::ptrdiff_t>(cut));
+            EXPECT_EQ(decodeBytes(Method::melt, shorter, size).output, reference::melt(shorter, size))
+                << size << " cut by " << cut;
+        }
+    }
+}
+
 TEST_F(Decoders, RandomGarbageNeverCrashes) {
     for (uint32_t seed = 0; seed < 40; ++seed) {
         const Bytes garbage = enginetest::randomBytes(seed * 37 % 700, seed);

@@ -66,19 +66,22 @@ protected:
     platform::Stream in;
     std::unique_ptr<PackedInput> packedIn;
     WideBitReader bits;
-    // Decoding as the melt decoder does: through the prefix table, from a reader topped up
-    // before each item.
+    // Decoding as the melt decoder does: through the prefix table, the young tree's until a
+    // rebuild, from a reader topped up before each item.
     void startDecoding(const Bytes& packed) {
         enginetest::openScratch("codes-in", packed, in);
         EngineIo.input = &in;
         resetHuffman(mainCoder);
-        buildPrefixTable(mainCoder.prefixTable, mainCoder.AdaptiveHuffman);
+        buildPrefixTable(mainCoder.prefixTable, mainCoder.AdaptiveHuffman, youngTreeBits);
         packedIn = std::make_unique<PackedInput>(mainCoder);
         bits = WideBitReader{};
     }
     int nextSymbol() {
         bits.topUp(*packedIn);
-        return decodeSymbol(mainCoder.AdaptiveHuffman, mainCoder.prefixTable, bits);
+        AdaptiveHuffmanRecord& h = mainCoder.AdaptiveHuffman;
+        PrefixTableRecord& table = mainCoder.prefixTable;
+        return table.bits == youngTreeBits ? decodeSymbol<youngTreeBits>(h, table, bits)
+                                           : decodeSymbol<settledTreeBits>(h, table, bits);
     }
     int nextPosition() {
         bits.topUp(*packedIn);
@@ -148,7 +151,7 @@ TEST_F(Huffman, PrefixTableFollowsEveryUpdateAndRebuild) {
     AdaptiveHuffmanRecord& h = mainCoder.AdaptiveHuffman;
     PrefixTableRecord& table = mainCoder.prefixTable;
     resetHuffman(mainCoder);
-    buildPrefixTable(table, h);
+    buildPrefixTable(table, h, youngTreeBits);  // the rebuilds give the settled tree's
     ASSERT_TRUE(prefixTableIsSound(table, h));
     PrefixTableRecord unrepaired = table;
     int rebuilds = 0;
