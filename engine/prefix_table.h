@@ -12,12 +12,13 @@
 // exchange of two nodes changes the links at those two positions only, and leaves where the
 // two positions stand in the tree as it was (neither lies above the other). So after an
 // exchange only the entries below an exchanged position that is less than `bits` levels down
-// need a new walk, and each such position keeps its code for it, to spare the walk up to the root
-// that would find it.
+// need a new walk, and each such position keeps its code for it, to spare the walk up to the
+// root that would find it.
 // An update goes on upwards from the second position of an exchange, so the next exchange of
 // the same update takes an ancestor of it and the walk below that covers it again: the walk
 // below the second position waits for the end of the update, and is dropped if another
 // exchange comes first. In a member's first symbols most updates exchange several times.
+//
 // Each exchange less than `bits` levels down costs a walk of the table, and a young tree, in a
 // member's first thousands of symbols, exchanges nodes near its root at most symbols: its
 // table is kept short, which costs fewer walks for a step or two more of the walk below. Once
@@ -45,7 +46,7 @@ inline constexpr unsigned noPendingWalk = NodeCount;
 inline constexpr unsigned prefixPositionMask = 0x3FF;
 inline constexpr int prefixLengthShift = 10;
 
-// The whole table from the tree as it stands, for prefixes of `bits` bits (1..8).
+// The whole table from the tree as it stands, for prefixes of `bits` bits (1..settledTreeBits).
 void buildPrefixTable(PrefixTableRecord& table, const AdaptiveHuffmanRecord& h, int bits);
 // The entries and places below positions p and l after their exchange, when either of them
 // has a place; the walk below l may wait in pendingWalk.
