@@ -25,7 +25,7 @@
 // the tree has taken 4096 symbols (its root weighs settleWeight) the melt decoder builds the
 // table anew with the longer prefix, as every rebuild does. Longer still would cost a large
 // member more walks than it saves steps.
-inline constexpr int youngTreeBits = 6;
+inline constexpr int youngTreeBits = 5;
 inline constexpr int settledTreeBits = 7;
 inline constexpr uint16_t settleWeight = SymbolCount + 4096;
 
