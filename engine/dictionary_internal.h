@@ -94,8 +94,9 @@ inline T chooseWithoutBranch(bool c, T a, T b) {
 
 // q takes p's place below p's parent, or in RootTable when p is a root. Roots and inner nodes
 // come in no order a predictor could learn, so the link to rewrite is chosen by a conditional
-// move: for a root, the record read as its parent's is some other node's, and unused. rootSlot
-// is copied either way; it is read only while q is a root.
+// move: for a root, the record read as its parent's is some other node's, and unused; for an
+// inner node, its rootSlot names some entry of the table (every rootSlot is 0 or copied from a
+// root's), which is not written. rootSlot is copied either way; it counts only while q is a root.
 inline void takePlaceOf(DictionaryRecord& d, const DictionaryNode& old, int p, int q) {
     const unsigned up = old.parent;
     DictionaryNode& above = d.node[up & windowMask];
