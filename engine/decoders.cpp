@@ -136,7 +136,7 @@ void meltMember(CoderContext& coder) {
     // settled, then the long one (engine/prefix_table.h).
     assert(remaining > 0);
     auto item = [&](auto checked, auto prefixBits) __attribute__((always_inline)) {
-        const int sym = decodeSymbol<prefixBits>(h, table, bits);
+        const int sym = decodeSymbol<decltype(prefixBits)::value>(h, table, bits);
         if (sym < 256) {
             if (checked && usedBitsPastEnd(bits, in)) return false;
             putLiteral(window, static_cast<uint8_t>(sym), r, out);
@@ -150,8 +150,8 @@ void meltMember(CoderContext& coder) {
         }
         return true;
     };
-    constexpr std::integral_constant<int, youngTreeBits> young;
-    constexpr std::integral_constant<int, settledTreeBits> settled;
+    constexpr std::integral_constant<int, youngTreeBits> young{};
+    constexpr std::integral_constant<int, settledTreeBits> settled{};
     bool withinPackedBytes = true;
     while (remaining > 0 && h.freq[RootNode] < settleWeight && (withinPackedBytes = bits.topUp(in)))
         item(std::false_type{}, young);
