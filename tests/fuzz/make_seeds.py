@@ -170,6 +170,38 @@ def freeze_seeds():
     }
 
 
+def with_packed_size(archive, size):
+    """The archive with its first member's packed size field set to size, the header checksum
+    made right again: a size field that lies."""
+    length = archive[0]
+    head = bytearray(archive[:length + 2])
+    struct.pack_into("<I", head, 7, size)
+    head[1] = sum(head[2:]) & 0xFF
+    return bytes(head) + archive[length + 2:]
+
+
+def updating_seeds(archives):
+    """Small archives zrv made, then damaged ones: cut, padded past the end, sizes that lie."""
+    flat, tree = archives["flat"], archives["tree"]
+    first_packed = struct.unpack_from("<I", flat, 7)[0]
+    return {
+        "flat": flat,
+        "tree": tree,
+        "stored": archives["stored"],
+        "empty": b"",
+        "only-end": b"\0",
+        "flat-cut-in-member": flat[:len(flat) // 2],
+        "flat-cut-in-header": flat[:flat[0] + 2 + first_packed + 10],
+        "flat-no-end": flat[:-1],
+        "flat-padded-zeros": flat + bytes(64),
+        "flat-padded-junk": flat + b"\x1a" * 31 + b"junk",
+        "flat-size-too-long": with_packed_size(flat, first_packed + 40),
+        "flat-size-too-short": with_packed_size(flat, max(first_packed - 40, 0)),
+        "flat-size-huge": with_packed_size(flat, 0xFFFFFF00),
+        "crc-error": archives["crc-error"] + b"\0",
+    }
+
+
 def write_corpus(target, seeds):
     folder = HERE / "corpus" / target
     folder.mkdir(parents=True, exist_ok=True)
@@ -188,6 +220,7 @@ def main():
     rebuild = archives.pop("rebuild")  # too long to be a useful archive seed: melted only
     write_corpus("header", archives)
     write_corpus("reading", archives)
+    write_corpus("updating", updating_seeds(archives))
     write_corpus("decoders", decoder_seeds(dict(archives, rebuild=rebuild)))
     write_corpus("arguments", argument_seeds())
     write_corpus("names", name_seeds())

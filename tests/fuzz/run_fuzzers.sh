@@ -13,7 +13,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ZRV_FUZZ_BUILD:-$root/build-fuzz-clang}
 seconds=${1:-600}
 if [ $# -gt 0 ]; then shift; fi
-targets=${*:-header decoders reading arguments names freeze_melt}
+targets=${*:-header decoders reading arguments names freeze_melt updating}
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g"
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DZRV_ASSERTS=ON \
@@ -27,7 +27,7 @@ for target in $targets; do
     case $target in
         freeze_melt | decoders) max_len=40000 ;;
         reading) max_len=8192 ;;
-        header) max_len=4096 ;;
+        header | updating) max_len=4096 ;;
         *) max_len=1024 ;;
     esac
     folder=$run/$target
