@@ -5,11 +5,12 @@
 // the directory holds only the archive and the fixed files, so no backup or temporary archive
 // is left; the fixed files are as they were; and when the run succeeded, the archive tests no
 // worse than the old one did (t exits 0 on it when it did on the old), or, after d, is gone
-// because every member was deleted. Files are limited to 64 MiB; one helper thread freezes and
-// melts ahead (ZRV_THREADS=2).
+// because every member was deleted, or holds only the prefix the old one had. Files are
+// limited to 64 MiB; one helper thread freezes and melts ahead (ZRV_THREADS=2).
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -71,6 +72,14 @@ void checkDirectory(const std::string& command) {
     }
 }
 
+// Deleting every member of an archive behind a prefix (a self-extracting program, or bytes taken
+// for one) leaves the prefix and the end mark: an archive without members, which t refuses.
+bool onlyPrefixLeft(const uint8_t* data, std::size_t size) {
+    const fuzz::Bytes left = fuzz::readWholeFile(archiveName);
+    return !left.empty() && left.size() <= size && left.back() == 0 &&
+           std::equal(left.begin(), left.end() - 1, data);
+}
+
 // One updating command on a fresh copy of the old archive, whose t exit code is oldTest.
 void runUpdate(const uint8_t* data, std::size_t size, int oldTest, std::vector<std::string> words) {
     const std::string command = words.front();
@@ -84,6 +93,7 @@ void runUpdate(const uint8_t* data, std::size_t size, int oldTest, std::vector<s
         return;
     }
     const int newTest = testArchive();
+    if (command == "d" && newTest == 2 && onlyPrefixLeft(data, size)) return;
     if (newTest > oldTest || (oldTest == 0 && newTest != 0))
         fuzz::fail(command + " succeeded, and t then exited " + std::to_string(newTest) + " where it exited " +
                    std::to_string(oldTest) + " on the old archive");
@@ -91,7 +101,8 @@ void runUpdate(const uint8_t* data, std::size_t size, int oldTest, std::vector<s
 
 void writeFixedFile(const char* name, std::string data, int64_t secondsSince1970) {
     fuzz::writeWholeFile(name, reinterpret_cast<const uint8_t*>(data.data()), data.size());
-    fs::last_write_time(name, std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(secondsSince1970))));
+    const std::chrono::sys_seconds time{std::chrono::seconds(secondsSince1970)};
+    fs::last_write_time(name, std::chrono::file_clock::from_sys(time));
     fixedFiles.push_back({name, std::move(data), fs::last_write_time(name)});
 }
 
@@ -105,7 +116,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const rlimit limit{fileSizeLimit, fileSizeLimit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::string text;
-    for (int line = 0; line < 40; ++line) text += "The fixed file beside the old archive, line " + std::to_string(line) + "\r\n";
+    for (int line = 0; line < 40; ++line)
+        text += "The fixed file beside the old archive, line " + std::to_string(line) + "\r\n";
     writeFixedFile("README.TXT", text, 1600000000);  // 2020
     writeFixedFile("NEW.TXT", "new\r\n", 1600000000);
     std::string data;
