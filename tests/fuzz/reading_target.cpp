@@ -13,9 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/arguments.h"
-#include "driver/dispatch.h"
-#include "driver/switches.h"
+#include "tests/fuzz/command_words.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -24,13 +22,7 @@ constexpr rlim_t fileSizeLimit = 64 << 20;
 
 void runCommand(std::vector<std::string> words) {
     fuzz::resetProgramState();
-    const std::optional<int> exitCode = fuzz::runToExit([&] {
-        takeCommandWord(words);
-        parseEnvironmentSwitches();
-        takeArguments(words);
-        finishCommandLine();
-        runArchives();
-    });
+    const std::optional<int> exitCode = fuzz::runToExit([&] { fuzz::runCommandWords(words); });
     fuzz::check(!exitCode || *exitCode == 2, "a reading command ended with an exit code other than 2");
 }
 

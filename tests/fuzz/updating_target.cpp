@@ -18,9 +18,7 @@
 
 #include "core/messages.h"
 #include "core/records.h"
-#include "driver/arguments.h"
-#include "driver/dispatch.h"
-#include "driver/switches.h"
+#include "tests/fuzz/command_words.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -42,11 +40,7 @@ std::vector<FixedFile> fixedFiles;
 int runCommand(std::vector<std::string> words) {
     fuzz::resetProgramState();
     const std::optional<int> exitCode = fuzz::runToExit([&] {
-        takeCommandWord(words);
-        parseEnvironmentSwitches();
-        takeArguments(words);
-        finishCommandLine();
-        runArchives();
+        fuzz::runCommandWords(words);
         exitProgram(CommandLine.exitStatus);
     });
     fuzz::check(exitCode.has_value(), "a command returned without ending the program");

@@ -1,0 +1,22 @@
+// The fuzz targets that run whole commands: a command line taken and run as main does it, from
+// the command word on, on the program state as it stands (fuzz::resetProgramState first).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver/arguments.h"
+#include "driver/dispatch.h"
+#include "driver/switches.h"
+
+namespace fuzz {
+
+inline void runCommandWords(std::vector<std::string>& words) {
+    takeCommandWord(words);
+    parseEnvironmentSwitches();
+    takeArguments(words);
+    finishCommandLine();
+    runArchives();
+}
+
+}  // namespace fuzz
