@@ -3,14 +3,13 @@
 // in the scratch directory beside three fixed files (no questions, no progress bar). After each
 // run: the exit code is 0, 1 or 2 (3 belongs to the copy from a work directory, not used here);
 // the directory holds only the archive and the fixed files, so no backup or temporary archive
-// is left; the fixed files are as they were; and when the run succeeded, the archive tests no
-// worse than the old one did (t exits 0 on it when it did on the old), or, after d, is gone
-// because every member was deleted, or holds only the prefix the old one had. Files are
-// limited to 64 MiB; one helper thread freezes and melts ahead (ZRV_THREADS=2).
+// is left; the fixed files are as they were; and when the run succeeded, the archive is there
+// (after d it may be gone, every member deleted) and, when the readers' first header is at
+// byte 0, tests no worse than the old one did (t exits 0 on it when it did on the old). Files
+// are limited to 64 MiB; one helper thread freezes and melts ahead (ZRV_THREADS=2).
 #include <signal.h>
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -18,6 +17,7 @@
 
 #include "core/messages.h"
 #include "core/records.h"
+#include "format/member_header.h"
 #include "tests/fuzz/command_words.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -66,13 +66,12 @@ void checkDirectory(const std::string& command) {
     }
 }
 
-// Deleting every member of an archive behind a prefix (a self-extracting program, or bytes taken
-// for one) leaves the prefix and the end mark: an archive without members, which t refuses.
-bool onlyPrefixLeft(const uint8_t* data, std::size_t size) {
-    const fuzz::Bytes left = fuzz::readWholeFile(archiveName);
-    return !left.empty() && left.size() <= size && left.back() == 0 &&
-           std::equal(left.begin(), left.end() - 1, data);
-}
+// The reading commands find the first header by its pattern, behind any prefix; the updating
+// commands read the old archive from its first byte. Only when the readers' first header is at
+// byte 0 do both walk the same members, so that the new archive can be held to the old one's
+// test: behind a prefix (a self-extracting program, or bytes the readers take for one, such as
+// a header whose checksum holds but whose method field is malformed) they walk other ones.
+bool walksAgree(const uint8_t* data, std::size_t size) { return firstHeaderOffset(data, size) == 0; }
 
 // One updating command on a fresh copy of the old archive, whose t exit code is oldTest.
 void runUpdate(const uint8_t* data, std::size_t size, int oldTest, std::vector<std::string> words) {
@@ -86,8 +85,8 @@ void runUpdate(const uint8_t* data, std::size_t size, int oldTest, std::vector<s
         fuzz::check(command == "d", "an update that succeeded left no archive");
         return;
     }
+    if (!walksAgree(data, size)) return;
     const int newTest = testArchive();
-    if (command == "d" && newTest == 2 && onlyPrefixLeft(data, size)) return;
     if (newTest > oldTest || (oldTest == 0 && newTest != 0))
         fuzz::fail(command + " succeeded, and t then exited " + std::to_string(newTest) + " where it exited " +
                    std::to_string(oldTest) + " on the old archive");
