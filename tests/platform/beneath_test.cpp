@@ -25,16 +25,8 @@ using platform::Status;
 using testsupport::hostExists;
 using testsupport::hostMode;
 using testsupport::readHostFile;
+using testsupport::Umask;
 using testsupport::writeHostFile;
-
-class Umask {
-public:
-    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
-    ~Umask() { ::umask(saved_); }
-
-private:
-    mode_t saved_;
-};
 
 // Every name below a host directory, links listed as such and not entered.
 std::set<std::string> namesBelow(const std::string& directory) {

@@ -25,6 +25,7 @@ using platform::Status;
 using testsupport::hostExists;
 using testsupport::hostMode;
 using testsupport::readHostFile;
+using testsupport::Umask;
 using testsupport::writeHostFile;
 
 std::string writeAndClose(Handle handle, const std::string& bytes) {
@@ -33,16 +34,6 @@ std::string writeAndClose(Handle handle, const std::string& bytes) {
     platform::closeFile(handle);
     return status == Status::ok && written == bytes.size() ? "ok" : "failed";
 }
-
-// Sets the umask for one test and puts the old one back.
-class Umask {
-public:
-    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
-    ~Umask() { ::umask(saved_); }
-
-private:
-    mode_t saved_;
-};
 
 class FileTest : public testsupport::InTempDir {};
 

@@ -2,6 +2,8 @@
 // in place before, and looks at after.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,5 +19,17 @@ std::vector<uint8_t> readHostBytes(const std::string& path);
 bool hostExists(const std::string& path);
 // The permission bits (07777), or 0 when there is no such file.
 unsigned hostMode(const std::string& path);
+
+// Sets the umask for one test and puts the old one back.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
+    ~Umask() { ::umask(saved_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t saved_;
+};
 
 }  // namespace testsupport
