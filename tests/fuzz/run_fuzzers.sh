@@ -6,7 +6,7 @@
 #   tests/fuzz/run_fuzzers.sh [seconds] [target...]     (default: 600 s, every target)
 #
 # Run folder: $ZRV_FUZZ_BUILD/run (build-fuzz-clang/run): <target>/corpus/ new inputs,
-# <target>/crash-* and the like, <target>/log. ZRV_FUZZ_FLAGS adds libFuzzer flags (such as
+# <target>/crash-* and the like, <target>/log (and <target>/fuzz-N.log under -jobs). ZRV_FUZZ_FLAGS adds libFuzzer flags (such as
 # -use_value_profile=1). Needs clang with libFuzzer (Debian: clang, libclang-rt-14-dev).
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -33,9 +33,10 @@ for target in $targets; do
     folder=$run/$target
     mkdir -p "$folder/corpus" "$folder/tmp"
     # The targets' scratch folders go under the run folder; the program's output is dropped.
-    TMPDIR=$folder/tmp "$build/tests/fuzz/zrv-fuzz-$target" -max_total_time="$seconds" -max_len=$max_len \
+    # Each runs in its folder, where libFuzzer's -jobs puts its fuzz-N.log files.
+    (cd "$folder" && TMPDIR=$folder/tmp exec "$build/tests/fuzz/zrv-fuzz-$target" -max_total_time="$seconds" -max_len=$max_len \
         -timeout=20 -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$folder/" ${ZRV_FUZZ_FLAGS:-} \
-        "$folder/corpus" "$root/tests/fuzz/corpus/$target" >"$folder/log" 2>&1 &
+        "$folder/corpus" "$root/tests/fuzz/corpus/$target" >"$folder/log" 2>&1) &
 done
 status=0
 wait || status=$?
