@@ -27,10 +27,10 @@ uint64_t aheadMemoryOf(int64_t size) {
     return size > aheadMemoryBound ? scratchFileCount : static_cast<uint64_t>(std::max<int64_t>(size, 0));
 }
 
-std::vector<std::unique_ptr<CoderContext>> makeAheadCoders(unsigned helpers) {
-    std::vector<std::unique_ptr<CoderContext>> coders;
-    for (unsigned i = 0; i <= helpers; ++i) coders.push_back(std::make_unique<CoderContext>());
-    return coders;
+CoderContext& AheadCoders::of(unsigned worker) const {
+    std::unique_ptr<CoderContext>& coder = coders_[worker];
+    if (!coder) coder = std::make_unique<CoderContext>();
+    return *coder;
 }
 
 void prepareAheadCoder(CoderContext& coder) {

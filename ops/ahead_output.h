@@ -26,8 +26,20 @@ AheadLimits aheadLimits(unsigned helpers);
 // as two full members in memory, so that at most about one per thread waits on the disk.
 uint64_t aheadMemoryOf(int64_t size);
 
-// One context for each helper and one for the main thread, which it uses while it waits.
-std::vector<std::unique_ptr<CoderContext>> makeAheadCoders(unsigned helpers);
+// One context for each helper and one for the main thread, which it uses while it waits. Each
+// is made on its worker's first member, by that worker's own thread: the set-up before the
+// helpers start makes none (a context is a few hundred KB to clear), and a thread that codes
+// nothing never has one.
+class AheadCoders {
+public:
+    explicit AheadCoders(unsigned helpers) : coders_(helpers + 1) {}
+    // Both on worker's own thread only: no two threads touch the same entry.
+    CoderContext& of(unsigned worker) const;
+    void release(unsigned worker) { coders_[worker].reset(); }  // as the worker ends
+
+private:
+    mutable std::vector<std::unique_ptr<CoderContext>> coders_;
+};
 // A context set for a helper's member: every record as new, no marks drawn (the main thread
 // draws them), failures thrown as CoderFailure.
 void prepareAheadCoder(CoderContext& coder);

@@ -45,9 +45,10 @@ public:
     // On a helper: the next file of the plan that will be frozen, with the carried bytes it
     // starts from.
     std::unique_ptr<AheadJob> next() override;
+    void helperEnds(unsigned helper) override { coders_.release(helper); }
     bool write(std::string_view path, platform::Stream& file, uint32_t originalSize);
 
-    CoderContext& coder(unsigned worker) const { return *coders_[worker]; }
+    CoderContext& coder(unsigned worker) const { return coders_.of(worker); }
     const std::string& scratchDirectory() const { return scratchDirectory_; }
 
 private:
@@ -58,7 +59,7 @@ private:
     const std::vector<PlannedFreeze> plan_;
     const std::string scratchDirectory_;
     const std::optional<platform::FileFacts> archive_;  // the old archive: never frozen here
-    const std::vector<std::unique_ptr<CoderContext>> coders_;
+    AheadCoders coders_;
     std::size_t made_ = 0;     // the source's place in the plan
     CarriedBytes foretold_{};  // what the files made so far leave
     std::size_t passed_ = 0;   // the main thread's place in the plan
@@ -79,7 +80,7 @@ FreezeAhead::FreezeAhead(std::vector<PlannedFreeze> plan, unsigned helpers)
     : plan_(std::move(plan)),
       scratchDirectory_(platform::hostPath(SwitchFlags.WorkDirectory)),
       archive_(factsOf(FileState.archiveStream)),
-      coders_(makeAheadCoders(helpers)),
+      coders_(helpers),
       foretold_(carriedBytes(mainCoder.SlidingWindow)),
       pool_(*this, helpers, aheadLimits(helpers)) {}
 

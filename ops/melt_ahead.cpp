@@ -40,9 +40,10 @@ public:
 
     // On a helper: the next member of the second walk that the command will decode.
     std::unique_ptr<AheadJob> next() override;
+    void helperEnds(unsigned helper) override;
     bool write(int64_t dataOffset, const MemberHeader& header, platform::Stream& output);
 
-    CoderContext& coder(unsigned worker) const { return *coders_[worker]; }
+    CoderContext& coder(unsigned worker) const { return coders_.of(worker); }
     const std::string& scratchDirectory() const { return scratchDirectory_; }
     // The worker's own stream on the archive, opened at its first member and kept, as the
     // very file the command reads, unchanged since it was opened: a member costs one check,
@@ -52,7 +53,7 @@ public:
 private:
     const std::string archivePath_;
     const std::string scratchDirectory_;
-    const std::vector<std::unique_ptr<CoderContext>> coders_;
+    AheadCoders coders_;
     const std::vector<std::unique_ptr<platform::Stream>> archives_;  // one for each worker
     platform::FileFacts archiveFacts_;
     platform::Stream walk_;  // the archive for the second walk of its headers
@@ -84,7 +85,7 @@ std::vector<std::unique_ptr<platform::Stream>> streamsFor(unsigned helpers) {
 MeltAhead::MeltAhead(platform::Stream& archive, unsigned helpers)
     : archivePath_(platform::hostPath(CommandLine.archiveName)),
       scratchDirectory_(platform::hostPath(SwitchFlags.WorkDirectory)),
-      coders_(makeAheadCoders(helpers)),
+      coders_(helpers),
       archives_(streamsFor(helpers)),
       walkAt_(openAgain(archivePath_, archive, walk_, archiveFacts_) ? archive.tell() : -1),
       pool_(*this, helpers, aheadLimits(helpers)) {}
@@ -111,6 +112,11 @@ std::unique_ptr<AheadJob> MeltAhead::next() {
     }
     walkAt_ = -1;
     return nullptr;
+}
+
+void MeltAhead::helperEnds(unsigned helper) {
+    coders_.release(helper);
+    archives_[helper]->close();
 }
 
 platform::Stream& MeltAhead::archive(unsigned worker) const {

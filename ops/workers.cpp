@@ -20,6 +20,9 @@ void stopAtExit() {
     if (livePool) livePool->stop();
 }
 
+// The most jobs made for one hold of the pool's lock: a few hundred microseconds of reading
+// headers or opening files, while the other threads run the jobs made before.
+constexpr std::size_t largestBatch = 64;
 constexpr unsigned defaultThreadLimit = 8;
 constexpr unsigned threadLimit = 64;
 
@@ -61,7 +64,11 @@ bool WorkerPool::roomToMake() const {
 }
 
 void WorkerPool::wakeHelperIfWork() {
-    if (idleHelpers_ > 0 && !stopping_ && (roomToMake() || nextToStart())) forHelpers_.notify_one();
+    if (idleHelpers_ == 0 || stopping_) return;
+    if (nothingLeftToStart())
+        forHelpers_.notify_all();
+    else if (roomToMake() || nextToStart())
+        forHelpers_.notify_one();
 }
 
 WorkerPool::Slot* WorkerPool::nextToStart() {
@@ -76,6 +83,12 @@ WorkerPool::Slot* WorkerPool::nextToStart() {
     for (Slot* slot : waiting_)
         if (slot != oldest) return slot;
     return nullptr;
+}
+
+bool WorkerPool::nothingLeftToStart() const {
+    // No job comes after the source's last, and the oldest is the main thread's own.
+    if (!sourceEnded_ || making_) return false;
+    return waiting_.empty() || (waiting_.size() == 1 && waiting_.front() == slots_.front().get());
 }
 
 WorkerPool::Slot* WorkerPool::lightStartable(uint64_t maxWork) {
@@ -94,6 +107,7 @@ void WorkerPool::run(Slot& slot, unsigned worker, std::unique_lock<std::mutex>& 
     unlistWaiting(slot);
     slot.counted = slot.job->memory;
     memoryInHand_ += slot.counted;
+    wakeHelperIfWork();  // each helper woken wakes the next while there is more to do
     lock.unlock();
     try {
         slot.job->run(worker);
@@ -110,25 +124,37 @@ void WorkerPool::run(Slot& slot, unsigned worker, std::unique_lock<std::mutex>& 
 }
 
 void WorkerPool::make(std::unique_lock<std::mutex>& lock) {
+    // Jobs are made a batch for each hold of the lock: made one at a time, each taking the
+    // lock twice, the helper making them and the threads waiting for the lock would keep
+    // handing it to one another. The batches grow from one, so that the first jobs are there
+    // at once.
+    const std::size_t room = std::max<std::size_t>(limits_.jobs, 2) - slots_.size();
+    const std::size_t batch = std::min({room, std::max<std::size_t>(slots_.size(), 1), largestBatch});
     making_ = true;
     lock.unlock();
-    std::unique_ptr<AheadJob> job;
+    std::vector<std::unique_ptr<AheadJob>> made;
+    bool ended = false;
     try {
-        job = source_.next();
+        while (!ended && made.size() < batch) {
+            std::unique_ptr<AheadJob> job = source_.next();
+            ended = !job;
+            if (job) made.push_back(std::move(job));
+        }
     } catch (...) {
+        ended = true;
     }
     lock.lock();
     making_ = false;
-    if (!job) {
-        sourceEnded_ = true;
-    } else if (job->key >= passed_) {
+    sourceEnded_ = ended;
+    for (std::unique_ptr<AheadJob>& job : made) {
+        if (job->key < passed_) continue;  // the main thread is past it
         const uint64_t work = job->work;
         slots_.push_back(std::make_unique<Slot>(std::move(job)));
         Slot* slot = slots_.back().get();
         slot->inWaiting = waiting_.insert(waiting_.end(), slot);
         slot->byWork = byWork_.emplace(work, slot);
     }
-    wakeHelperIfWork();  // one more job to start, or the next one to make
+    wakeHelperIfWork();  // more jobs to start, or the next ones to make
 }
 
 void WorkerPool::work(unsigned helper) {
@@ -144,10 +170,13 @@ void WorkerPool::work(unsigned helper) {
             run(*slot, helper, lock);
             continue;
         }
+        if (nothingLeftToStart()) break;
         ++idleHelpers_;
         forHelpers_.wait(lock);
         --idleHelpers_;
     }
+    lock.unlock();
+    source_.helperEnds(helper);
 }
 
 std::unique_ptr<AheadJob> WorkerPool::take(uint64_t key) {

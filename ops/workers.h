@@ -52,6 +52,9 @@ public:
     // The next job, or nullptr when there are no more. Runs on a helper without the pool's
     // lock, one call at a time; what it throws ends the jobs.
     virtual std::unique_ptr<AheadJob> next() = 0;
+    // On a helper as it ends, which is as soon as no job is left for it: what the source
+    // keeps for that worker let go, while the main thread writes the last members.
+    virtual void helperEnds(unsigned /*helper*/) {}
 };
 
 struct AheadLimits {
@@ -89,14 +92,17 @@ private:
     };
 
     void work(unsigned helper);
-    // With the lock held, which it lets go while the source makes the job: the next job
-    // made and put in its slot.
+    // With the lock held, which it lets go while the source makes the jobs: the next jobs
+    // made and put in their slots.
     void make(std::unique_lock<std::mutex>& lock);
-    // With the lock held: what a helper should do next.
+    // With the lock held: what a helper should do next, or that no job will ever be there
+    // for one (it ends).
     bool roomToMake() const;
     Slot* nextToStart();
-    // With the lock held: one idle helper woken when there is something for it to do. Every
-    // change that can give a helper work calls it, so idle helpers need no other wake-up.
+    bool nothingLeftToStart() const;
+    // With the lock held: one idle helper woken when there is something for it to do, and
+    // every one once nothing is left, so that they end. Every change that can give a helper
+    // work or leave none calls it, so idle helpers need no other wake-up.
     void wakeHelperIfWork();
     // With the lock held: the first slot not started behind the oldest with no more work
     // than maxWork.
@@ -119,7 +125,7 @@ private:
     std::multimap<uint64_t, Slot*, std::greater<>> byWork_;  // the same, the most work first
     uint64_t memoryInHand_ = 0;
     uint64_t passed_ = 0;  // the main thread has come to every key below this
-    bool making_ = false;  // a helper is in the source's next()
+    bool making_ = false;  // a helper is making jobs
     bool sourceEnded_ = false;
     bool stopping_ = false;
     std::vector<std::thread> helpers_;

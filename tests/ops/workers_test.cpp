@@ -1,6 +1,7 @@
 // The helpers and the ordered hand-over: jobs come back in key order with their results, the
 // oldest job is left to the main thread, passed jobs are dropped, failures are marked, the
-// window bounds the jobs in hand, and stopping ends jobs that are in the middle of their work.
+// window bounds the jobs in hand, helpers end once nothing is left for them, and stopping ends
+// jobs that are in the middle of their work.
 #include "ops/workers.h"
 
 #include <fcntl.h>
@@ -267,6 +268,52 @@ TEST(WorkerPool, TheMainThreadLeavesHeavyJobsToTheHelpers) {
     EXPECT_TRUE(first->failed || second->failed) << "job 3 waited until a helper was free";
     EXPECT_NE(pool.take(3), nullptr);
     EXPECT_NE(source.lastRanOn, std::this_thread::get_id());
+}
+
+// Jobs 0 .. 19 that each hold the given memory once run, noting which helpers have ended.
+struct Ending : AheadSource {
+    explicit Ending(uint64_t memory) : memory(memory) {}
+    std::unique_ptr<AheadJob> next() override {
+        if (made == 20) return nullptr;
+        auto job = std::make_unique<SquareJob>();
+        job->key = made++;
+        job->memory = memory;
+        return job;
+    }
+    void helperEnds(unsigned helper) override {
+        std::lock_guard lock(mutex);
+        ended.insert(helper);
+        if (std::this_thread::get_id() == mainThread) endedOnMain = true;
+    }
+    std::size_t endedCount() {
+        std::lock_guard lock(mutex);
+        return ended.size();
+    }
+    uint64_t memory;
+    std::atomic<uint64_t> made{0};  // read by the test while helpers make jobs
+    std::mutex mutex;
+    std::set<unsigned> ended;
+    bool endedOnMain = false;
+    std::thread::id mainThread = std::this_thread::get_id();
+};
+
+TEST(WorkerPool, EachHelperEndsOnItsOwnThreadOnceNoJobIsLeftForIt) {
+    Ending source(0);
+    WorkerPool pool(source, 3, {100, UINT64_MAX, 0});
+    for (uint64_t key = 0; key < 20; ++key) pool.take(key);
+    ASSERT_TRUE(eventually([&] { return source.endedCount() == 3; })) << "before the pool is stopped";
+    EXPECT_EQ(source.ended, (std::set<unsigned>{0, 1, 2}));
+    EXPECT_FALSE(source.endedOnMain);
+}
+
+TEST(WorkerPool, NoHelperEndsWhileJobsWaitForMemory) {
+    Ending source(10);
+    WorkerPool pool(source, 3, {100, 30, 0});
+    ASSERT_TRUE(eventually([&] { return source.made == 20; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(source.endedCount(), 0u) << "three jobs hold the memory, sixteen wait";
+    for (uint64_t key = 0; key < 20; ++key) pool.take(key);
+    EXPECT_TRUE(eventually([&] { return source.endedCount() == 3; }));
 }
 
 // A job that reads a file until its reads fail: only a stop ends it.
