@@ -10,9 +10,10 @@
 namespace {
 
 constexpr std::size_t jobsInHand = 4096;
-// Members of more bytes than this are started first: each takes long enough to code (tens of
-// milliseconds and more) that, left for the end, it would keep the command waiting for it.
-constexpr uint64_t heavyMember = uint64_t{256} << 10;
+// Members of more bytes than this are started first: each takes long enough to code (a
+// millisecond and more) that, started just before the main thread comes to it at the end, it
+// would keep the command waiting for it while the helpers have nothing left to do.
+constexpr uint64_t heavyMember = uint64_t{32} << 10;
 // What a member in a scratch file counts: two full members in memory.
 constexpr uint64_t scratchFileCount = 2 * static_cast<uint64_t>(aheadMemoryBound);
 
