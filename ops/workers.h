@@ -10,7 +10,7 @@
 // helper: when the main thread comes to it unstarted it does that member itself, straight
 // into its place, so that a lone large member costs what it costs without helpers. While it
 // waits for a job that a helper is running, the main thread runs light jobs next in order, as
-// a helper would.
+// a helper would. A helper ends as soon as no job is left for it to start.
 //
 // Nothing a helper does is seen before the main thread takes it: a job that failed, or that
 // the main thread passes by, changes nothing. Helpers print nothing and never end the
