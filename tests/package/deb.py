@@ -45,8 +45,9 @@ def main():
             failures.append(f"package name {fields.get('Package')!r}")
         if not fields.get("Version", "").startswith("1.14"):
             failures.append(f"version {fields.get('Version')!r} does not begin with 1.14")
-        if not {"libc6", "libstdc++6"} <= depends:
-            failures.append(f"dependencies {fields.get('Depends')!r} lack libc6 or libstdc++6")
+        # The C++ runtime is linked into the program: the C library is all it needs.
+        if "libc6" not in depends:
+            failures.append(f"dependencies {fields.get('Depends')!r} lack libc6")
 
         listed = {line.split()[-1] for line in run("dpkg-deb", "-c", package).splitlines() if line.startswith("-")}
         if listed != FILES:
