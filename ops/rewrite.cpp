@@ -23,6 +23,9 @@ platform::Stream finalFile;   // with switch w: the new archive's copy beside th
 
 constexpr const char* backupFileName = "ZORVA.)1(";
 constexpr const char* tempFileName = "ZORVA.)2(";
+// The bytes of a new archive written between two requests that the host start writing it to
+// the disk.
+constexpr int64_t writeBackStep = int64_t{4} << 20;
 // Symbolic links followed from the archive name before giving up (as the host's ELOOP).
 constexpr int longestLinkChain = 40;
 
@@ -172,6 +175,7 @@ void commitByCopy(bool hadBackup) {
 
     FileState.writingName = archiveName;
     enterCopyPhase(copy, finalFile);
+    finalFile.setWriteBackStep(writeBackStep);
     std::string model = modelOfNewArchive(hadBackup);
     if (oldMustGoFirst) {
         // Both archives do not fit at once: the old one makes room. From here the complete new
@@ -246,6 +250,9 @@ void createTempArchive() {
     FileState.writingName = name;
     claimTempArchive(name, tempFile);
     tempFile.setBufferSize(platform::Stream::defaultBufferSize);
+    // It goes to the disk before it takes the archive's name: its bytes start on their way
+    // while the rest is made, instead of all of them at the end.
+    tempFile.setWriteBackStep(writeBackStep);
 }
 
 bool readOldMember() {

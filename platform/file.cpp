@@ -263,6 +263,14 @@ Status flushToDisk(Handle handle) {
     return ::fsync(handle) == 0 ? Status::ok : statusOfErrno(errno);
 }
 
+void startWriteBack(Handle handle) {
+#if defined(SYNC_FILE_RANGE_WRITE)
+    ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    static_cast<void>(handle);
+#endif
+}
+
 bool isSameFile(Handle handle, std::string_view dosPath) {
     enterCall();
     struct stat opened {}, named {};

@@ -67,6 +67,10 @@ Status renameFile(std::string_view oldDosPath, std::string_view newDosPath);
 Status linkFile(std::string_view oldDosPath, std::string_view newDosPath);
 // Writes what the host holds of the file to the disk (fsync), so that it survives a power loss.
 Status flushToDisk(Handle handle);
+// Asks the host to start writing the file's changed bytes to the disk, without waiting for
+// them, so that a later flushToDisk finds less to do. Advice only: it cannot fail, and it is
+// not one of the calls that fault injection counts.
+void startWriteBack(Handle handle);
 // True when dosPath names the very file that handle is open on.
 bool isSameFile(Handle handle, std::string_view dosPath);
 // Device and inode of the file that handle is open on.

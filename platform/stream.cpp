@@ -30,6 +30,8 @@ Stream& Stream::operator=(Stream&& other) noexcept {
         filePos_ = std::exchange(other.filePos_, 0);
         readFailed_ = std::exchange(other.readFailed_, false);
         writeStatus_ = std::exchange(other.writeStatus_, Status::ok);
+        writeBackStep_ = std::exchange(other.writeBackStep_, 0);
+        writtenSinceWriteBack_ = std::exchange(other.writtenSinceWriteBack_, 0);
         memory_ = std::exchange(other.memory_, nullptr);
         memoryPos_ = std::exchange(other.memoryPos_, 0);
     }
@@ -59,6 +61,7 @@ void Stream::attachAt(Handle handle, int64_t position) {
     writing_ = false;
     readFailed_ = false;
     writeStatus_ = Status::ok;
+    writeBackStep_ = writtenSinceWriteBack_ = 0;
     filePos_ = position;
 }
 
@@ -85,7 +88,15 @@ long Stream::readBelow(void* destination, std::size_t count) {
 
 Status Stream::writeBelow(const void* source, std::size_t count, std::size_t& written) {
     written = 0;
-    if (!memory_) return writeFile(handle_, source, count, written);
+    if (!memory_) {
+        const Status status = writeFile(handle_, source, count, written);
+        writtenSinceWriteBack_ += static_cast<int64_t>(written);
+        if (writeBackStep_ > 0 && writtenSinceWriteBack_ >= writeBackStep_) {
+            startWriteBack(handle_);
+            writtenSinceWriteBack_ = 0;
+        }
+        return status;
+    }
     const std::size_t end = static_cast<std::size_t>(memoryPos_) + count;
     if (end > memory_->size()) memory_->resize(end);
     if (count > 0) std::memcpy(memory_->data() + memoryPos_, source, count);

@@ -43,6 +43,10 @@ public:
     Handle handle() const { return handle_; }
     // 0 makes every write go out at once.
     void setBufferSize(std::size_t bytes);
+    // For a file flushed to the disk once it is complete: the host is asked to start writing
+    // it out after each `bytes` written, so that the flush waits for little. 0, as for every
+    // file opened or attached, never asks.
+    void setWriteBackStep(int64_t bytes) { writeBackStep_ = bytes; }
     // writeText turns CP866 texts into the host's charset on this stream.
     void setConvertsText(bool converts) { convertsText_ = converts; }
 
@@ -108,6 +112,8 @@ private:
     int64_t filePos_ = 0;      // the handle's position: after the read-ahead, before pending output
     bool readFailed_ = false;
     Status writeStatus_ = Status::ok;
+    int64_t writeBackStep_ = 0;
+    int64_t writtenSinceWriteBack_ = 0;
     std::vector<uint8_t>* memory_ = nullptr;  // the file's contents when the stream is in memory
     int64_t memoryPos_ = 0;                   // and its position there
 };
