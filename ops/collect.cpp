@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <set>
 
 #include "core/messages.h"
 #include "core/names.h"
@@ -68,6 +69,19 @@ int compareCollected(std::string_view bareA, std::string_view bareB, std::string
     return compareNames(storedA, storedB);
 }
 
+namespace {
+
+struct CollectedBefore {
+    bool operator()(const CollectedFile& a, const CollectedFile& b) const {
+        return compareCollected(a.bareName(), b.bareName(), a.storedName(), b.storedName()) < 0;
+    }
+};
+// The files found so far, in order: a tree, since the order is by bare name first and each
+// new file may go anywhere among thousands. Collection.files takes them at the end.
+std::set<CollectedFile, CollectedBefore> collecting;
+
+}  // namespace
+
 void insertCollected(const std::string& directoryPath, std::size_t storedStart, std::string_view name) {
     if (isTemporaryOfUpdate(name)) return;
     CollectedFile file;
@@ -75,19 +89,16 @@ void insertCollected(const std::string& directoryPath, std::size_t storedStart, 
     file.nameOffset = directoryPath.size();
     file.storedOffset = SwitchFlags.flagX ? storedStart : file.nameOffset;
 
-    std::vector<CollectedFile>& files = Collection.files;
-    // The list is sorted: the first record that does not sort before the new one.
-    const auto at = std::lower_bound(files.begin(), files.end(), file, [](const CollectedFile& a, const CollectedFile& b) {
-        return compareCollected(a.bareName(), b.bareName(), a.storedName(), b.storedName()) < 0;
-    });
-    if (at != files.end() &&
+    // The first record that does not sort before the new one.
+    const auto at = collecting.lower_bound(file);
+    if (at != collecting.end() &&
         compareCollected(at->bareName(), file.bareName(), at->storedName(), file.storedName()) == 0) {
         if (compareNames(at->fullPath(), file.fullPath()) != 0) fatalError(errSameNameOtherPath, file.storedName());
         return;  // the same file, found through another pattern
     }
-    const bool first = files.capacity() == 0;
+    const bool first = collecting.empty();
     try {
-        files.insert(at, std::move(file));
+        collecting.insert(at, std::move(file));
     } catch (const std::bad_alloc&) {
         fatalError(first ? errOutOfMemory : errTooManyFiles);
     }
@@ -150,6 +161,10 @@ uint32_t searchTree(std::string& path, std::size_t storedStart, const char* patt
 
 void collectFiles() {
     Collection.collectedTotal = 0;
+    // What the list holds already, in order, is where the new files go among.
+    collecting.clear();
+    for (CollectedFile& file : Collection.files) collecting.insert(collecting.end(), std::move(file));
+    Collection.files.clear();
     findArchiveOfUpdate();
     using namespace platform;
     attributeMask = SwitchFlags.flagA ? (attrReadOnly | attrHidden | attrSystem) : 0;
@@ -194,6 +209,13 @@ void collectFiles() {
         entry.matchCount = static_cast<uint16_t>(std::min<uint32_t>(count, 0xFFFF));
         Collection.collectedTotal += count;
     }
+    std::vector<CollectedFile>& files = Collection.files;
+    try {
+        files.reserve(collecting.size());
+    } catch (const std::bad_alloc&) {
+        fatalError(errTooManyFiles);
+    }
+    while (!collecting.empty()) files.push_back(std::move(collecting.extract(collecting.begin()).value()));
 }
 
 void releaseCollected() {
