@@ -63,11 +63,18 @@ bool WorkerPool::roomToMake() const {
     return !making_ && !sourceEnded_ && slots_.size() < std::max<std::size_t>(limits_.jobs, 2);
 }
 
+bool WorkerPool::roomWorthWaking() const {
+    if (!roomToMake()) return false;
+    const std::size_t limit = std::max<std::size_t>(limits_.jobs, 2);
+    const unsigned helpers = mainWorker_;
+    return limit - slots_.size() >= std::min(largestBatch, limit / 2) || slots_.size() < 2 * std::size_t{helpers};
+}
+
 void WorkerPool::wakeHelperIfWork() {
     if (idleHelpers_ == 0 || stopping_) return;
     if (nothingLeftToStart())
         forHelpers_.notify_all();
-    else if (roomToMake() || nextToStart())
+    else if (roomWorthWaking() || nextToStart())
         forHelpers_.notify_one();
 }
 

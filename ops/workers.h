@@ -98,6 +98,10 @@ private:
     // With the lock held: what a helper should do next, or that no job will ever be there
     // for one (it ends).
     bool roomToMake() const;
+    // Room to make jobs that is worth waking an idle helper for: a whole batch, or any while
+    // few jobs are in hand. Woken for each job the main thread takes, the helpers would spend
+    // more time on being woken than on small members.
+    bool roomWorthWaking() const;
     Slot* nextToStart();
     bool nothingLeftToStart() const;
     // With the lock held: one idle helper woken when there is something for it to do, and
