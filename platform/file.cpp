@@ -157,7 +157,10 @@ Status truncateAtPosition(Handle handle) {
     if (::fstat(handle, &info) != 0) return statusOfErrno(errno);
     if (!S_ISREG(info.st_mode)) return Status::ok;  // on a device this does nothing
     const off_t here = ::lseek(handle, 0, SEEK_CUR);
-    if (here < 0 || ::ftruncate(handle, here) != 0) return statusOfErrno(errno);
+    if (here < 0) return statusOfErrno(errno);
+    // A file that ends where it stands has nothing to cut, and the host's truncation of it
+    // would cost as much as the copy of a small member.
+    if (here != info.st_size && ::ftruncate(handle, here) != 0) return statusOfErrno(errno);
     return Status::ok;
 }
 
