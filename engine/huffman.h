@@ -119,7 +119,7 @@ template <class Watch>
     uint16_t* const parent = h.parentNode;
     uint16_t* const child = h.childNode;
     const unsigned l = RootNode - h.heavierThan[k - 1];
-    freq[p] = freq[l];
+    freq[p] = static_cast<uint16_t>(k - 1);  // as every node from p to l weighs
     freq[l] = k;
     const unsigned i = child[p];
     parent[i] = static_cast<uint16_t>(l);
@@ -154,8 +154,10 @@ inline void updateModelAt(AdaptiveHuffmanRecord& h, std::size_t leaf, int sym, W
             freq[p] = k;
         }
         h.heavierThan[w] = static_cast<uint16_t>(NodeCount - p);  // p, now of weight k, was the last of weight w
+        // The walk ends at the root, which no exchange moves: known before its parent link is read.
+        if (p == RootNode) break;
         p = parent[p];
-    } while (p != 0);
+    } while (true);
     watch.updated(h);
 }
 
