@@ -31,7 +31,6 @@ void resetHuffman(CoderContext& coder) {
     }
     h.freq[NodeCount] = 0xFFFF;
     h.parentNode[RootNode] = 0;
-    h.parentNode[NodeCount + SymbolCount] = 0;  // the spare, so that the record follows from the symbols alone
     setHeavierThan(h);
     coder.bitWriter.reset();
 }

@@ -24,11 +24,9 @@ inline constexpr int MatchSymbolBase = 253;  // symbol = match length + 253
 // only heavierThan[w], to 627 - q.
 struct AdaptiveHuffmanRecord {
     uint16_t freq[NodeCount + 1];  // freq[627] = 0xFFFF stops the upward search of an update
-    // 0..626: parent of the node at each position (parentNode[626] = 0 ends upward walks);
+    // 0..626: parent of the node at each position (parentNode[626] = 0: the root has none);
     // 627 + s: position of the leaf of symbol s.
-    // parentNode[941] is spare: the exchange writes there the second child's parent for a
-    // leaf, which has none, so that it needs no branch on whether a node is a leaf.
-    uint16_t parentNode[NodeCount + SymbolCount + 1];
+    uint16_t parentNode[NodeCount + SymbolCount];
     // Internal node: position of its first child. Leaf: 627 + its symbol.
     uint16_t childNode[NodeCount];
     // For each weight w below MaxFreq: how many positions weigh more than w. With the weights
@@ -103,12 +101,9 @@ inline constexpr const auto& posHighOfByte = positionCodeTables.highOfByte;
 inline constexpr const auto& posLengthOfByte = positionCodeTables.lengthOfByte;
 
 // Where the exchange writes the parent of the second child of a node whose childNode is c:
-// c + 1, or for a leaf the spare parentNode[941]. Leaves and internal nodes come in no order
-// a branch could learn, so the choice is made by a mask.
-inline unsigned secondChildOf(unsigned c) {
-    const unsigned leafMask = 0u - static_cast<unsigned>(c >= NodeCount);
-    return ((c + 1) & ~leafMask) | ((NodeCount + SymbolCount) & leafMask);
-}
+// c + 1, or for a leaf, which has one link only, that link c again. Leaves and internal nodes
+// come in no order a branch could learn, so the choice is made without one.
+inline unsigned secondChildOf(unsigned c) { return c + static_cast<unsigned>(c < NodeCount); }
 
 // The exchange of updateModel, out of its loop: the node at p, whose weight k would break the
 // order, swaps with the last node still lighter than k (all between weigh k - 1), and takes
