@@ -42,25 +42,42 @@ uint16_t crcBySlices(uint16_t crc, const uint8_t* bytes, std::size_t count) {
 // bytes. Replacing x^192 and x^128 by their remainders (16-bit polynomials) leaves a 16-byte
 // value with the same CRC, onto which the next 16 bytes fold the same way. The table takes
 // the last 16 bytes.
+// One fold waits for the one before, so four states take turns over 64 bytes at a time, each
+// folded 64 bytes on (x^576 and x^512); then the four are folded into one 16 bytes at a time.
 using Lanes = long long __attribute__((vector_size(16)));
 
 // In the reflected form (bit j of a 64-bit factor standing for x^(63 - j)) a product comes
 // out one power high in its 128 bits, so each factor is the remainder of one power less.
 constexpr uint64_t foldFactor(int power) { return uint64_t{crcPowerRemainder(power - 1)} << 48; }
 
+// The factors that move a 16-byte state on by `bytes` bytes.
+constexpr Lanes foldFactors(int bytes) {
+    return Lanes{static_cast<long long>(foldFactor(8 * bytes + 64)), static_cast<long long>(foldFactor(8 * bytes))};
+}
+
+__attribute__((target("pclmul,sse2"))) inline Lanes fold(Lanes state, Lanes factors, const uint8_t* next) {
+    Lanes bytes;
+    std::memcpy(&bytes, next, sizeof bytes);
+    return __builtin_ia32_pclmulqdq128(state, factors, 0x00) ^ __builtin_ia32_pclmulqdq128(state, factors, 0x11) ^ bytes;
+}
+
+// count >= 64.
 __attribute__((target("pclmul,sse2"))) uint16_t crcByFolding(uint16_t crc, const uint8_t* bytes, std::size_t count) {
-    const Lanes factors = {static_cast<long long>(foldFactor(192)), static_cast<long long>(foldFactor(128))};
-    Lanes state;
-    std::memcpy(&state, bytes, sizeof state);
-    state[0] ^= crc;  // the CRC so far joins the message's first bits
+    constexpr std::size_t lane = sizeof(Lanes);
+    constexpr Lanes byOne = foldFactors(lane), byFour = foldFactors(4 * lane);
+    Lanes state[4];
+    std::memcpy(state, bytes, sizeof state);
+    state[0][0] ^= crc;  // the CRC so far joins the message's first bits
     std::size_t i = sizeof state;
-    for (; i + sizeof state <= count; i += sizeof state) {
-        Lanes next;
-        std::memcpy(&next, bytes + i, sizeof next);
-        state = __builtin_ia32_pclmulqdq128(state, factors, 0x00) ^ __builtin_ia32_pclmulqdq128(state, factors, 0x11) ^ next;
-    }
-    uint8_t folded[sizeof state];
-    std::memcpy(folded, &state, sizeof folded);
+    for (; i + sizeof state <= count; i += sizeof state)
+        for (int k = 0; k < 4; ++k) state[k] = fold(state[k], byFour, bytes + i + k * lane);
+    uint8_t joined[3 * lane];
+    std::memcpy(joined, &state[1], sizeof joined);
+    Lanes one = state[0];
+    for (std::size_t k = 0; k < sizeof joined; k += lane) one = fold(one, byOne, joined + k);
+    for (; i + lane <= count; i += lane) one = fold(one, byOne, bytes + i);
+    uint8_t folded[lane];
+    std::memcpy(folded, &one, sizeof folded);
     return crcBySlices(crcBySlices(0, folded, sizeof folded), bytes + i, count - i);
 }
 

@@ -54,12 +54,14 @@ TEST(Crc, UpdateContinuesAcrossPiecesOfAnyLengthAndAlignment) {
     }
 }
 
-// Long runs go sixteen bytes at a time through carry-less products where the processor has
-// them: every length around the steps of that path, at every alignment, from any CRC so far.
+// Long runs go 64 and then sixteen bytes at a time through carry-less products where the
+// processor has them: every length around the steps of that path, at every alignment, from any
+// CRC so far.
 TEST(Crc, LongRunsAgreeWithTheBitwiseCrc) {
     const Bytes data = enginetest::randomBytes(5000, 11);
     for (std::size_t start = 0; start < 16; ++start) {
-        for (std::size_t length : {63u, 64u, 65u, 79u, 80u, 81u, 95u, 96u, 127u, 128u, 129u, 255u, 256u, 600u, 4096u, 4983u}) {
+        for (std::size_t length : {63u, 64u, 65u, 79u, 80u, 81u, 95u, 96u, 127u, 128u, 129u, 143u, 144u, 177u, 191u, 192u,
+                                   193u, 255u, 256u, 600u, 4096u, 4983u}) {
             const Bytes piece(data.begin() + start, data.begin() + start + length);
             EXPECT_EQ(crcUpdate(0, piece.data(), piece.size()), reference::crc16(piece)) << start << "+" << length;
             const Bytes withPrefix(data.begin(), data.begin() + start + length);
