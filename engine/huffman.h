@@ -107,14 +107,13 @@ inline unsigned secondChildOf(unsigned c) { return c + static_cast<unsigned>(c <
 
 // The exchange of updateModel, out of its loop: the node at p, whose weight k would break the
 // order, swaps with the last node still lighter than k (all between weigh k - 1), and takes
-// its place l.
+// its place l. The node coming to p weighs k - 1 as the one leaving it did: freq[p] stays.
 template <class Watch>
 [[gnu::noinline]] unsigned exchangeUp(AdaptiveHuffmanRecord& h, unsigned p, uint16_t k, Watch watch) {
     uint16_t* const freq = h.freq;
     uint16_t* const parent = h.parentNode;
     uint16_t* const child = h.childNode;
     const unsigned l = RootNode - h.heavierThan[k - 1];
-    freq[p] = static_cast<uint16_t>(k - 1);  // as every node from p to l weighs
     freq[l] = k;
     const unsigned i = child[p];
     parent[i] = static_cast<uint16_t>(l);
