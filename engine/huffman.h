@@ -139,7 +139,8 @@ inline void updateModelAt(AdaptiveHuffmanRecord& h, std::size_t leaf, int sym, W
         watch.rebuilt(h);
         p = parent[NodeCount + sym];  // the leaves have moved
     }
-    do {
+    // The walk ends at the root, which no exchange moves: known before its parent link is read.
+    for (;;) {
         const uint16_t w = freq[p];
         const auto k = static_cast<uint16_t>(w + 1);
         if (k > freq[p + 1]) {
@@ -148,10 +149,9 @@ inline void updateModelAt(AdaptiveHuffmanRecord& h, std::size_t leaf, int sym, W
             freq[p] = k;
         }
         h.heavierThan[w] = static_cast<uint16_t>(NodeCount - p);  // p, now of weight k, was the last of weight w
-        // The walk ends at the root, which no exchange moves: known before its parent link is read.
         if (p == RootNode) break;
         p = parent[p];
-    } while (true);
+    }
     watch.updated(h);
 }
 
