@@ -27,14 +27,15 @@ inline void copyMatchByBytes(uint8_t* window, unsigned from, unsigned& r, unsign
 }
 
 // The same copy eight bytes at a time, for a match of eight bytes or more that wraps around
-// neither end of the window and fits into the output block, with its source at least a match
-// length away from where it goes on either side: source and destination do not overlap, so
-// the order of the copy does not matter. Each group goes to the window and to the output from
-// one load. The last group may overlap the one before and then writes the same values again;
-// nothing past the match is touched.
+// neither end of the window and fits into the output block, with its source at least eight
+// bytes behind where it goes and at least a match length ahead of it: each group reads only
+// bytes before the ones it writes, the source's own or those the groups before have written,
+// which are the bytes the byte-by-byte copy reads. Each group goes to the window and to the
+// output from one load. The last group may overlap the one before and then writes the same
+// values again; nothing past the match is touched.
 void copyLongMatch(uint8_t* window, unsigned from, unsigned& r, unsigned length, OutputCursor& out) {
     const unsigned distance = (r - from) & windowMask;
-    const bool inGroups = length >= 8 && distance >= length && distance <= WindowSize - length &&
+    const bool inGroups = length >= 8 && distance >= 8 && distance <= WindowSize - length &&
                           from + length <= WindowSize && r + length <= WindowSize && out.hasRoomFor(length);
     if (!inGroups) {
         copyMatchByBytes(window, from, r, length, out);
