@@ -1,5 +1,6 @@
 #include "engine/huffman.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -8,9 +9,12 @@
 
 namespace {
 
-void setHeavierThan(AdaptiveHuffmanRecord& h) {
-    assert(h.freq[RootNode] <= MaxFreq);
-    std::memset(h.heavierThan, 0, sizeof h.heavierThan);
+// The counts from the tree as it stands. The updates write only the counts of weights below
+// the root's, and each rebuild clears them all: the counts from the root's weight up are 0,
+// and only those below the weight the root had (dirtyEnd) need clearing.
+void setHeavierThan(AdaptiveHuffmanRecord& h, unsigned dirtyEnd) {
+    assert(h.freq[RootNode] <= MaxFreq && dirtyEnd <= MaxFreq);
+    std::memset(h.heavierThan, 0, dirtyEnd * sizeof h.heavierThan[0]);
     for (unsigned p = 0, w = 0; p < NodeCount; ++p)
         for (; w < h.freq[p]; ++w) h.heavierThan[w] = static_cast<uint16_t>(NodeCount - p);
 }
@@ -19,6 +23,8 @@ void setHeavierThan(AdaptiveHuffmanRecord& h) {
 
 void resetHuffman(CoderContext& coder) {
     AdaptiveHuffmanRecord& h = coder.AdaptiveHuffman;
+    // A member's first symbols cost less than clearing all 32768 counts would.
+    const unsigned dirtyEnd = std::min<unsigned>(h.freq[RootNode], MaxFreq);
     for (int i = 0; i < SymbolCount; ++i) {
         h.freq[i] = 1;
         h.childNode[i] = static_cast<uint16_t>(NodeCount + i);
@@ -31,7 +37,7 @@ void resetHuffman(CoderContext& coder) {
     }
     h.freq[NodeCount] = 0xFFFF;
     h.parentNode[RootNode] = 0;
-    setHeavierThan(h);
+    setHeavierThan(h, dirtyEnd);
     coder.bitWriter.reset();
 }
 
@@ -70,7 +76,7 @@ void rebuildTree(AdaptiveHuffmanRecord& h) {
             h.parentNode[k] = h.parentNode[k + 1] = static_cast<uint16_t>(i);
         }
     }
-    setHeavierThan(h);
+    setHeavierThan(h, MaxFreq);
     assert(huffmanTreeIsSound(h));
 }
 
