@@ -118,52 +118,94 @@ inline void replaceNode(DictionaryRecord& d, int p, int r) {
     old.parent = NilNode;
 }
 
-// Both insert forms leave the same trees; only the searching one keeps the best candidate
-// met on the insertion path (the longer, and of equally long ones the nearer).
+// An insert on its way down its tree: r is the position going in, p the node it meets next.
+// The searching form keeps the best candidate met (the longer, and of equally long ones the
+// nearer); the plain form leaves the same trees. The insert's parts are always inlined, so
+// that a walk's state stays in registers: a walk that kept p in memory would wait for it at
+// every node.
 template <bool searching>
-inline void insertNode(DictionaryRecord& d, const uint8_t* window, int r) {
+struct InsertWalk {
+    int r;
+    unsigned p = NilNode;
+    int bestLength = 0;
+    unsigned bestDistance = 0;
+};
+
+// The walk's start at the root of r's tree, whose RootTable entry is slot: true when the tree
+// was empty and r is now its root, which ends the insert.
+template <bool searching>
+[[gnu::always_inline]] inline bool beginInsert(DictionaryRecord& d, unsigned slot, InsertWalk<searching>& walk) {
     DictionaryNode* const node = d.node;
-    const uint8_t* const key = window + r;
+    const int r = walk.r;
     assert(r >= 0 && r < WindowSize);
     node[r].child[leftChild] = node[r].child[rightChild] = NilNode;
-    const unsigned slot = keyOf(key);
-    unsigned p = d.RootTable[slot];
-    if (p == NilNode) {
-        d.RootTable[slot] = static_cast<uint16_t>(r);
-        node[r].parent = RootMarker;
-        node[r].rootSlot = static_cast<uint16_t>(slot);
+    walk.p = d.RootTable[slot];
+    if (walk.p != NilNode) return false;
+    d.RootTable[slot] = static_cast<uint16_t>(r);
+    node[r].parent = RootMarker;
+    node[r].rootSlot = static_cast<uint16_t>(slot);
+    return true;
+}
+
+// One node of the walk: true when r has taken its place (below p, or p's own when all 60
+// bytes agree).
+template <bool searching>
+[[gnu::always_inline]] inline bool stepInsert(DictionaryRecord& d, const uint8_t* window, InsertWalk<searching>& walk) {
+    DictionaryNode* const node = d.node;
+    const unsigned p = walk.p;
+    const int r = walk.r;
+    // Both links are loaded with p, beside the string compare, so that choosing the next
+    // node waits only for the comparison.
+    const uint32_t links = loadLinks(node[p]);
+    const Comparison comparison = compareStrings(window + r, window + p);
+    const int k = comparison.agreed;
+    if (searching) {
+        const unsigned distance = (static_cast<unsigned>(r) - p) & (WindowSize - 1);
+        const bool better = k >= MinMatch && (k > walk.bestLength || (k == walk.bestLength && distance < walk.bestDistance));
+        walk.bestLength = better ? k : walk.bestLength;
+        walk.bestDistance = better ? distance : walk.bestDistance;
+    }
+    if (k == MaxMatch) {
+        replaceNode(d, static_cast<int>(p), r);
+        return true;
+    }
+    const unsigned next = linkTowards(comparison, links);
+    if (next == NilNode) {
+        node[p].child[comparison.side()] = static_cast<uint16_t>(r);
+        node[r].parent = static_cast<uint16_t>(p);
+        return true;
+    }
+    walk.p = next;
+    return false;
+}
+
+template <bool searching>
+[[gnu::always_inline]] inline void finishInsert(DictionaryRecord& d, const uint8_t* window, InsertWalk<searching>& walk) {
+    while (!stepInsert(d, window, walk)) {}
+}
+
+template <bool searching>
+[[gnu::always_inline]] inline void insertNode(DictionaryRecord& d, const uint8_t* window, int r) {
+    InsertWalk<searching> walk{r};
+    if (beginInsert(d, keyOf(window + r), walk)) {
         if (searching) d.matchLength = 0;
         return;
     }
-    int bestLength = 0;
-    unsigned bestDistance = 0;
-    for (;;) {
-        // Both links are loaded with p, beside the string compare, so that choosing the next
-        // node waits only for the comparison.
-        const uint32_t links = loadLinks(node[p]);
-        const Comparison comparison = compareStrings(key, window + p);
-        const int k = comparison.agreed;
-        if (searching) {
-            const unsigned distance = (static_cast<unsigned>(r) - p) & (WindowSize - 1);
-            const bool better = k >= MinMatch && (k > bestLength || (k == bestLength && distance < bestDistance));
-            bestLength = better ? k : bestLength;
-            bestDistance = better ? distance : bestDistance;
-        }
-        if (k == MaxMatch) {
-            replaceNode(d, static_cast<int>(p), r);
-            break;
-        }
-        const unsigned next = linkTowards(comparison, links);
-        if (next == NilNode) {
-            node[p].child[comparison.side()] = static_cast<uint16_t>(r);
-            node[r].parent = static_cast<uint16_t>(p);
-            break;
-        }
-        p = next;
-    }
+    finishInsert(d, window, walk);
     if (searching) {
-        d.matchLength = static_cast<uint16_t>(bestLength);
-        d.matchPosition = static_cast<uint16_t>(bestDistance - 1);
+        d.matchLength = static_cast<uint16_t>(walk.bestLength);
+        d.matchPosition = static_cast<uint16_t>(walk.bestDistance - 1);
+    }
+}
+
+// Two plain inserts into different trees, walked side by side, a node of each in turn: a walk
+// spends most of its time waiting for the load and compare of its next node, and the other's
+// step fills that wait. Walks in different trees touch different nodes, so the order of their
+// steps does not change the trees they leave.
+[[gnu::always_inline]] inline void finishInsertsTogether(DictionaryRecord& d, const uint8_t* window, InsertWalk<false>& a, InsertWalk<false>& b) {
+    for (;;) {
+        if (stepInsert(d, window, a)) return finishInsert(d, window, b);
+        if (stepInsert(d, window, b)) return finishInsert(d, window, a);
     }
 }
 

@@ -39,36 +39,63 @@ void freezeMember(CoderContext& coder) {
     unsigned s = 0;  // receives the next input byte; always r + MaxMatch
     insertAndFindMatch(coder, static_cast<int>(r));
 
+    // One position on: the oldest string leaves the dictionary, the next input byte (if any)
+    // takes its place at s, and r moves to the next position to go in.
+    auto advance = [&]() __attribute__((always_inline)) {
+        dictionary_internal::deleteNode(dictionary, static_cast<int>(s));
+        const int c = takeInputByte(coder);
+        if (c < 0) {
+            --aheadCount;  // past the end, position s keeps its stale byte
+        } else {
+            storeWithTwin(coder.SlidingWindow, s, static_cast<uint8_t>(c));
+        }
+        s = (s + 1) & windowMask;
+        r = (r + 1) & windowMask;
+    };
+    // Whether the insert of r + 1 may be walked together with the one of r, whose tree is the
+    // one at slot, after the next advance: its tree is another, and so is that of the string
+    // at s, which the advance takes out. That string is the oldest in the dictionary, a
+    // candidate for r's walk until then; the byte the advance stores lies past the end of r's
+    // string and of every other string still in the dictionary.
+    auto canJoin = [&](unsigned slot) __attribute__((always_inline)) {
+        const unsigned joining = dictionary_internal::keyOf(window + ((r + 1) & windowMask));
+        const bool leaves = dictionary.node[s].parent != NilNode;
+        return joining != slot && !(leaves && dictionary_internal::keyOf(window + s) == slot);
+    };
+
     // Each round codes the item at r: positions r .. r + aheadCount - 1 hold input not yet
     // coded, the dictionary holds every position from r - FreezeStart to r, and s is where
     // the byte MaxMatch ahead of r goes. The last item ends exactly at the last input byte.
+    // The positions inside a match go in without a search, two at a time where their trees
+    // allow (canJoin); the position after the item is searched from.
     do {
         assert(aheadCount > 0 && aheadCount <= MaxMatch && s == ((r + MaxMatch) & windowMask));
-        int n = 1;
         const int length = dictionary.matchLength > aheadCount ? aheadCount : dictionary.matchLength;
         if (length < MinMatch) {
             encodeSymbol(coder, window[r]);
         } else {
-            n = length;
-            encodeSymbol(coder, n + MatchSymbolBase);
+            encodeSymbol(coder, length + MatchSymbolBase);
             encodePosition(coder, dictionary.matchPosition);
-        }
-        for (int i = 1; i <= n; ++i) {
-            dictionary_internal::deleteNode(dictionary, static_cast<int>(s));
-            const int c = takeInputByte(coder);
-            if (c < 0) {
-                --aheadCount;  // past the end, position s keeps its stale byte
-            } else {
-                storeWithTwin(coder.SlidingWindow, s, static_cast<uint8_t>(c));
+            for (int inside = length - 1; inside > 0;) {
+                advance();
+                --inside;
+                dictionary_internal::InsertWalk<false> first{static_cast<int>(r)};
+                const unsigned slot = dictionary_internal::keyOf(window + r);
+                if (dictionary_internal::beginInsert(dictionary, slot, first)) continue;
+                if (inside > 0 && canJoin(slot)) {
+                    advance();
+                    --inside;
+                    dictionary_internal::InsertWalk<false> second{static_cast<int>(r)};
+                    if (!dictionary_internal::beginInsert(dictionary, dictionary_internal::keyOf(window + r), second)) {
+                        dictionary_internal::finishInsertsTogether(dictionary, window, first, second);
+                        continue;
+                    }
+                }
+                dictionary_internal::finishInsert(dictionary, window, first);
             }
-            s = (s + 1) & windowMask;
-            r = (r + 1) & windowMask;
-            if (i < n) {
-                dictionary_internal::insertNode<false>(dictionary, window, static_cast<int>(r));
-            } else {
-                dictionary_internal::insertNode<true>(dictionary, window, static_cast<int>(r));
-            }
         }
+        advance();
+        dictionary_internal::insertNode<true>(dictionary, window, static_cast<int>(r));
     } while (aheadCount > 0);
 
     flushBits(coder);
