@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/decoders.h"
 #include "engine/dictionary.h"
+#include "engine/dictionary_internal.h"
 #include "tests/engine/engine_test_support.h"
 
 namespace {
@@ -125,6 +127,82 @@ TEST_F(DictionaryTest, DeletionKeepsOneOrderedTree) {
     // Deleting everything empties the tree.
     for (int i = 1; i < 10; ++i) deleteString(mainCoder, positions[i]);
     EXPECT_EQ(mainCoder.Dictionary.RootTable[slot], NilNode);
+}
+
+TEST_F(DictionaryTest, InsertsWalkedTogetherLeaveTheTreesOfOneAfterAnother) {
+    // Stretches of a three-letter alphabet and copies of earlier stretches: deep trees,
+    // strings agreeing on all 60 bytes, and neighbours in one tree or in two.
+    auto fill = [](uint32_t seed) {
+        std::vector<uint8_t> bytes;
+        uint32_t x = seed;
+        auto next = [&x] {
+            x = x * 1103515245u + 12345u;
+            return x >> 16;
+        };
+        while (bytes.size() < sizeof mainCoder.SlidingWindow.bytes) {
+            const std::size_t run = 20 + next() % 100;
+            const bool copy = bytes.size() > 500 && next() % 2 == 0;
+            const std::size_t from = copy ? next() % (bytes.size() - 200) : 0;
+            for (std::size_t i = 0; i < run; ++i) bytes.push_back(copy ? bytes[from + i] : static_cast<uint8_t>('a' + next() % 3));
+        }
+        bytes.resize(sizeof mainCoder.SlidingWindow.bytes);
+        return bytes;
+    };
+    using dictionary_internal::InsertWalk;
+    auto insertPlain = [](int r) {
+        InsertWalk<false> walk{r};
+        const uint8_t* const window = mainCoder.SlidingWindow.bytes;
+        if (!dictionary_internal::beginInsert(mainCoder.Dictionary, dictionary_internal::keyOf(window + r), walk))
+            dictionary_internal::finishInsert(mainCoder.Dictionary, window, walk);
+    };
+    struct Trees {
+        std::vector<uint16_t> links;
+        std::vector<uint16_t> roots;
+        bool operator==(const Trees&) const = default;
+    };
+    auto trees = [] {
+        Trees t;
+        for (int p = 0; p < WindowSize; ++p) {  // the spare entry NilNode takes writes in any order
+            const DictionaryNode& n = mainCoder.Dictionary.node[p];
+            t.links.insert(t.links.end(), {n.child[leftChild], n.child[rightChild], n.parent});
+            if (n.parent == RootMarker) t.links.push_back(n.rootSlot);
+        }
+        t.roots.assign(mainCoder.Dictionary.RootTable.get(), mainCoder.Dictionary.RootTable.get() + RootTableSize);
+        return t;
+    };
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        const std::vector<uint8_t> bytes = fill(seed);
+        std::memcpy(mainCoder.SlidingWindow.bytes, bytes.data(), bytes.size());
+        resetDictionary(mainCoder);
+        for (int r = 0; r < WindowSize; ++r) insertPlain(r);
+        const Trees oneAfterAnother = trees();
+
+        resetDictionary(mainCoder);
+        const uint8_t* const window = mainCoder.SlidingWindow.bytes;
+        int together = 0;
+        for (int r = 0; r < WindowSize;) {
+            const unsigned slot = dictionary_internal::keyOf(window + r);
+            const unsigned nextSlot = dictionary_internal::keyOf(window + r + 1);
+            if (r + 1 == WindowSize || nextSlot == slot) {
+                insertPlain(r++);
+                continue;
+            }
+            InsertWalk<false> a{r}, b{r + 1};
+            const bool aWalks = !dictionary_internal::beginInsert(mainCoder.Dictionary, slot, a);
+            const bool bWalks = !dictionary_internal::beginInsert(mainCoder.Dictionary, nextSlot, b);
+            if (aWalks && bWalks) {
+                dictionary_internal::finishInsertsTogether(mainCoder.Dictionary, window, a, b);
+                ++together;
+            } else if (aWalks) {
+                dictionary_internal::finishInsert(mainCoder.Dictionary, window, a);
+            } else if (bWalks) {
+                dictionary_internal::finishInsert(mainCoder.Dictionary, window, b);
+            }
+            r += 2;
+        }
+        ASSERT_GT(together, 100) << seed;
+        EXPECT_TRUE(trees() == oneAfterAnother) << seed;
+    }
 }
 
 TEST_F(DictionaryTest, NoMemoryForTheRootTableIsFatalError15) {
