@@ -184,6 +184,12 @@ template <bool searching>
     while (!stepInsert(d, window, walk)) {}
 }
 
+// What a searching walk that has ended found, where the encoder reads it.
+[[gnu::always_inline]] inline void keepMatch(DictionaryRecord& d, const InsertWalk<true>& walk) {
+    d.matchLength = static_cast<uint16_t>(walk.bestLength);
+    d.matchPosition = static_cast<uint16_t>(walk.bestDistance - 1);
+}
+
 template <bool searching>
 [[gnu::always_inline]] inline void insertNode(DictionaryRecord& d, const uint8_t* window, int r) {
     InsertWalk<searching> walk{r};
@@ -192,17 +198,15 @@ template <bool searching>
         return;
     }
     finishInsert(d, window, walk);
-    if (searching) {
-        d.matchLength = static_cast<uint16_t>(walk.bestLength);
-        d.matchPosition = static_cast<uint16_t>(walk.bestDistance - 1);
-    }
+    if constexpr (searching) keepMatch(d, walk);
 }
 
 // Two plain inserts into different trees, walked side by side, a node of each in turn: a walk
 // spends most of its time waiting for the load and compare of its next node, and the other's
 // step fills that wait. Walks in different trees touch different nodes, so the order of their
 // steps does not change the trees they leave.
-[[gnu::always_inline]] inline void finishInsertsTogether(DictionaryRecord& d, const uint8_t* window, InsertWalk<false>& a, InsertWalk<false>& b) {
+template <bool searchingA, bool searchingB>
+[[gnu::always_inline]] inline void finishInsertsTogether(DictionaryRecord& d, const uint8_t* window, InsertWalk<searchingA>& a, InsertWalk<searchingB>& b) {
     for (;;) {
         if (stepInsert(d, window, a)) return finishInsert(d, window, b);
         if (stepInsert(d, window, b)) return finishInsert(d, window, a);

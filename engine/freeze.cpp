@@ -67,10 +67,12 @@ void freezeMember(CoderContext& coder) {
     // coded, the dictionary holds every position from r - FreezeStart to r, and s is where
     // the byte MaxMatch ahead of r goes. The last item ends exactly at the last input byte.
     // The positions inside a match go in without a search, two at a time where their trees
-    // allow (canJoin); the position after the item is searched from.
+    // allow (canJoin); the position after the item is searched from, walked with the last
+    // position inside when that one would go alone.
     do {
         assert(aheadCount > 0 && aheadCount <= MaxMatch && s == ((r + MaxMatch) & windowMask));
         const int length = dictionary.matchLength > aheadCount ? aheadCount : dictionary.matchLength;
+        bool searched = false;
         if (length < MinMatch) {
             encodeSymbol(coder, window[r]);
         } else {
@@ -82,11 +84,23 @@ void freezeMember(CoderContext& coder) {
                 dictionary_internal::InsertWalk<false> first{static_cast<int>(r)};
                 const unsigned slot = dictionary_internal::keyOf(window + r);
                 if (dictionary_internal::beginInsert(dictionary, slot, first)) continue;
-                if (inside > 0 && canJoin(slot)) {
+                if (canJoin(slot)) {
                     advance();
+                    const unsigned nextSlot = dictionary_internal::keyOf(window + r);
+                    if (inside == 0) {  // the position after the match
+                        dictionary_internal::InsertWalk<true> following{static_cast<int>(r)};
+                        if (dictionary_internal::beginInsert(dictionary, nextSlot, following)) {
+                            dictionary_internal::finishInsert(dictionary, window, first);
+                        } else {
+                            dictionary_internal::finishInsertsTogether(dictionary, window, first, following);
+                        }
+                        dictionary_internal::keepMatch(dictionary, following);
+                        searched = true;
+                        break;
+                    }
                     --inside;
                     dictionary_internal::InsertWalk<false> second{static_cast<int>(r)};
-                    if (!dictionary_internal::beginInsert(dictionary, dictionary_internal::keyOf(window + r), second)) {
+                    if (!dictionary_internal::beginInsert(dictionary, nextSlot, second)) {
                         dictionary_internal::finishInsertsTogether(dictionary, window, first, second);
                         continue;
                     }
@@ -94,8 +108,10 @@ void freezeMember(CoderContext& coder) {
                 dictionary_internal::finishInsert(dictionary, window, first);
             }
         }
-        advance();
-        dictionary_internal::insertNode<true>(dictionary, window, static_cast<int>(r));
+        if (!searched) {
+            advance();
+            dictionary_internal::insertNode<true>(dictionary, window, static_cast<int>(r));
+        }
     } while (aheadCount > 0);
 
     flushBits(coder);
