@@ -10,6 +10,7 @@
 #include "core/records.h"
 #include "engine/engine_io.h"
 #include "platform/file.h"
+#include "platform/helper_files.h"
 
 MemberHeader oldHeader;
 MemberHeader newHeader;
@@ -119,29 +120,20 @@ int methodIndex(const MemberHeader& header) {
     return -1;
 }
 
-void initHeader(std::string_view name, uint16_t attributeWord, MemberHeader& header) {
+void initHeader(std::string_view name, uint16_t attributeWord, const platform::FileFacts& facts, MemberHeader& header) {
     std::memset(header.bytes, 0, sizeof header.bytes);
     const std::size_t n = std::min(name.size(), maxStoredNameLength);
     header.bytes[headerField::nameLength] = static_cast<uint8_t>(n);
     std::memcpy(header.bytes + headerField::name, name.data(), n);
     header.bytes[headerField::size] = static_cast<uint8_t>(n + 22);
 
-    platform::Stream& file = *FileState.memberStream;
-    // A length or time stamp that cannot be read would give a member that silently differs
-    // from the file (empty, or dated 1980): a read error instead.
-    const int64_t length = file.size();
-    if (length < 0 || !file.seek(0)) fatalError(errCannotRead, FileState.readingName);
-    const uint32_t original = static_cast<uint32_t>(length);
+    const uint32_t original = static_cast<uint32_t>(facts.size);
     header.setOriginalSize(original);
     EngineIo.remaining = original;
     EngineIo.packedSize = 0;
     header.setPackedSize(0);
-
-    platform::DosStamp stamp;
-    if (platform::getFileStamp(file.handle(), stamp) != platform::Status::ok)
-        fatalError(errCannotRead, FileState.readingName);
-    header.setWord16(headerField::time, stamp.time);
-    header.setWord16(headerField::date, stamp.date);
+    header.setWord16(headerField::time, facts.stamp.time);
+    header.setWord16(headerField::date, facts.stamp.date);
     // A failed attribute query (attrMissing) is stored as plain 0, not as a high byte 0x80.
     header.setWord16(headerField::attributes, (attributeWord & platform::attrMissing) ? 0 : attributeWord);
     header.setMethod(MethodId[methodFrozen]);
@@ -152,6 +144,22 @@ namespace {
 void writeHeaderBytes(const MemberHeader& header) {
     platform::Stream& archive = *FileState.tempArchiveStream;
     if (!archive.write(header.bytes, header.length())) fatalError(errCannotWrite, FileState.tempArchiveName);
+}
+
+// The file's first count bytes through both streams' buffers, behind a header that is still
+// in the archive's buffer: the archive's file ends before that header (it is only ever
+// appended to), so nothing of the packed data is on the disk to be cut off.
+void copyStoredBytes(uint32_t count) {
+    platform::Stream& file = *FileState.memberStream;
+    platform::Stream& archive = *FileState.tempArchiveStream;
+    if (!file.seek(0)) fatalError(errCannotRead, FileState.readingName);
+    uint8_t chunk[platform::Stream::defaultBufferSize];
+    while (count > 0) {
+        const std::size_t k = std::min<std::size_t>(count, sizeof chunk);
+        if (file.read(chunk, k) != k) fatalError(errCannotRead, FileState.readingName);
+        if (!archive.write(chunk, k)) fatalError(errCannotWrite, FileState.tempArchiveName);
+        count -= static_cast<uint32_t>(k);
+    }
 }
 
 }  // namespace
@@ -176,6 +184,17 @@ void finishHeader(MemberHeader& header) {
         header.setPackedSize(original);
     }
     header.bytes[headerField::checksum] = headerChecksum(header);
+
+    // A member still wholly in the archive's buffer (a small one) is completed there, a stored
+    // copy in place of its packed data too, so that only the finished member is written out.
+    if (archive.rewritePending(headerPosition, header.bytes, header.length())) {
+        if (stored) {
+            archive.dropPendingFrom(headerPosition + static_cast<int64_t>(header.length()));
+            copyStoredBytes(original);
+        }
+        if (!archive.flush()) fatalError(errCannotWrite, archiveName);
+        return;
+    }
 
     // The placeholder written before the data is replaced; this write is checked like every
     // other, since a placeholder left behind would hide this member and all that follow.

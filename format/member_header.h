@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/helper_files.h"
 #include "platform/stream.h"
 
 // Header field offsets. All numbers are little-endian.
@@ -94,9 +95,10 @@ platform::Stream& findFirstHeader();
 // 0..3, or -1 for an unknown method.
 int methodIndex(const MemberHeader& header);
 
-// Builds a header for the file open as FileState.memberStream. Names longer than
-// maxStoredNameLength must be refused by the caller; a longer one is cut so the header fits.
-void initHeader(std::string_view name, uint16_t attributeWord, MemberHeader& header);
+// Builds a header for a file as it was when it was opened (its length and time stamp). Names
+// longer than maxStoredNameLength must be refused by the caller; a longer one is cut so the
+// header fits.
+void initHeader(std::string_view name, uint16_t attributeWord, const platform::FileFacts& facts, MemberHeader& header);
 // Appends the header to FileState.tempArchiveStream and records headerPosition.
 void writeHeader(const MemberHeader& header);
 // Completes the placeholder header after freezing, or turns the member into a stored one.

@@ -111,7 +111,7 @@ bool openCollected(CollectedFile& file) {
         file.leftOut = true;
         return false;
     }
-    initHeader(file.storedName(), attributes, newHeader);
+    initHeader(file.storedName(), attributes, memberFacts, newHeader);
     return true;
 }
 
@@ -235,7 +235,7 @@ void freshenArchive() {
             trackMemberStream(&memberFile);
             noteOpened(path);
             const uint16_t attributes = getAttributes(path);
-            initHeader(memberName, attributes, newHeader);
+            initHeader(memberName, attributes, memberFacts, newHeader);
             replace = (SwitchFlags.flagC || memberTime(oldHeader) < memberTime(newHeader)) && !isOldArchive();
             if (replace) replace = storable(path, memberName);
         }

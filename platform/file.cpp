@@ -83,7 +83,8 @@ Status openFile(std::string_view dosPath, OpenMode mode, Handle& handle) {
             break;
     }
     if (mode != OpenMode::read && isReadOnlyFile(host)) return Status::accessDenied;
-    // Without blocking, so that a FIFO waiting for a writer cannot hang the open.
+    // Without blocking, so that a FIFO waiting for a writer cannot hang the open. What stays
+    // open is a regular file, whose reads and writes O_NONBLOCK does not change: it is left on.
     int fd;
     while ((fd = ::open(host.c_str(), flags | O_NONBLOCK, permissions)) < 0 && errno == EINTR) enterCall();
     if (fd < 0) return errno == ENXIO ? Status::notFound : statusOfErrno(errno);
@@ -96,7 +97,6 @@ Status openFile(std::string_view dosPath, OpenMode mode, Handle& handle) {
         // Only regular files exist for DOS: a FIFO, device or socket counts as missing.
         return known ? Status::notFound : Status::failed;
     }
-    ::fcntl(fd, F_SETFL, 0);  // of the status flags that F_SETFL sets, only O_NONBLOCK was on
     handle = fd;
     return Status::ok;
 }

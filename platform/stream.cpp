@@ -254,6 +254,18 @@ bool Stream::flush() {
     return true;
 }
 
+bool Stream::rewritePending(int64_t position, const void* source, std::size_t count) {
+    if (!writing_ || position < filePos_ || position + static_cast<int64_t>(count) > tell()) return false;
+    if (count > 0) std::memcpy(buffer_.data() + (position - filePos_), source, count);
+    return true;
+}
+
+bool Stream::dropPendingFrom(int64_t position) {
+    if (!writing_ || position < filePos_ || position > tell()) return false;
+    pending_ = static_cast<std::size_t>(position - filePos_);
+    return true;
+}
+
 int64_t Stream::tell() const {
     if (writing_) return filePos_ + static_cast<int64_t>(pending_);
     return filePos_ - static_cast<int64_t>(readEnd_ - readPos_);
@@ -262,9 +274,9 @@ int64_t Stream::tell() const {
 bool Stream::seek(int64_t position) {
     if (!flush()) return false;
     writing_ = false;
-    // A target inside the read-ahead needs no system call.
+    // A target inside the read-ahead, or where the file already stands, needs no system call.
     const int64_t bufferStart = filePos_ - static_cast<int64_t>(readEnd_);
-    if (readEnd_ > 0 && position >= bufferStart && position <= filePos_) {
+    if (position >= bufferStart && position <= filePos_) {
         readPos_ = static_cast<std::size_t>(position - bufferStart);
         return true;
     }
@@ -289,8 +301,10 @@ int64_t Stream::size() {
 bool Stream::syncFile() {
     if (!flush()) return false;
     const int64_t here = tell();
+    const bool aheadOfFile = readPos_ < readEnd_;
     readPos_ = readEnd_ = 0;
     writing_ = false;
+    if (!aheadOfFile) return true;  // the file stands where the stream does
     if (seekBelow(here, SEEK_SET) < 0) return false;
     filePos_ = here;
     return true;

@@ -73,6 +73,12 @@ public:
     Status writeStatus() const { return writeStatus_; }
     bool flush();
 
+    // Output not yet written to the file can still be changed in the buffer: rewritePending
+    // puts count bytes at position and dropPendingFrom takes back all from position on, both
+    // only where that output lies wholly in the buffer (false, and nothing changed, otherwise).
+    bool rewritePending(int64_t position, const void* source, std::size_t count);
+    bool dropPendingFrom(int64_t position);
+
     int64_t tell() const;
     bool seek(int64_t position);
     bool seekBy(int64_t delta);

@@ -282,7 +282,7 @@ protected:
         openFile(file, member_, platform::OpenMode::read);
         FileState.memberStream = &member_;
         FileState.readingName = path(file);
-        initHeader(name, 0x20, newHeader);
+        initHeader(name, 0x20, memberFacts(), newHeader);
         writeHeader(newHeader);
         EngineIo.input = &member_;
         EngineIo.output = &archive_;
@@ -296,6 +296,12 @@ protected:
         FileState.tempArchiveStream = &archive_;
         FileState.tempArchiveName = path("NEW.ZRV");
         FileState.writingName = path("NEW.ZRV");
+    }
+    // What the file open as member_ is, as the add command takes it down at the open.
+    platform::FileFacts memberFacts() {
+        platform::FileFacts facts;
+        EXPECT_EQ(platform::fileFacts(member_.handle(), facts), platform::Status::ok);
+        return facts;
     }
     void openFile(const std::string& name, platform::Stream& stream, platform::OpenMode mode) {
         ASSERT_EQ(platform::Stream::open(path(name), mode, stream), platform::Status::ok);
@@ -372,7 +378,7 @@ TEST_F(NewMember, InitHeaderBuildsTheFields) {
     write("IN.TXT", Bytes(10, 'x'));
     openFile("IN.TXT", member_, platform::OpenMode::read);
     FileState.memberStream = &member_;
-    initHeader("SUB\\IN.TXT", 0x21, newHeader);
+    initHeader("SUB\\IN.TXT", 0x21, memberFacts(), newHeader);
     EXPECT_EQ(newHeader.size(), 22 + 10);
     EXPECT_EQ(newHeader.nameLength(), 10);
     EXPECT_EQ(newHeader.method(), "-zv1-");
@@ -383,7 +389,7 @@ TEST_F(NewMember, InitHeaderBuildsTheFields) {
     EXPECT_EQ(member_.tell(), 0);
     EXPECT_TRUE(newHeader.hasCrc());
     // A failed attribute query is stored as 0; an over-long name never overflows the header.
-    initHeader(std::string(90, 'N'), 0x8000, newHeader);
+    initHeader(std::string(90, 'N'), 0x8000, memberFacts(), newHeader);
     EXPECT_EQ(newHeader.attributes(), 0);
     EXPECT_EQ(newHeader.size(), maxHeaderSize);
     EXPECT_EQ(newHeader.length(), 100u);
