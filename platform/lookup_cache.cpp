@@ -39,12 +39,18 @@ std::unordered_map<DirectoryId, Listing, DirectoryIdHash> listings;
 std::unordered_map<std::string, DirectoryId> directoryIds;     // by host directory path
 std::unordered_map<std::string, std::string> hostDirectories;  // by DOS directory part
 std::unordered_set<std::string> componentsUsed;               // what hostDirectories rest on
+// The last whole path resolved, as a file's look-up and its open a moment later resolve the
+// same path: any change the program makes forgets it.
+std::string lastDosPath;
+std::string lastHostPath;
+bool lastPathKnown = false;
 
 void forgetAll() {
     listings.clear();
     directoryIds.clear();
     hostDirectories.clear();
     componentsUsed.clear();
+    lastPathKnown = false;
 }
 
 const char* openable(const std::string& hostDirectory) { return hostDirectory.empty() ? "." : hostDirectory.c_str(); }
@@ -103,6 +109,7 @@ SplitPath splitHostPath(std::string_view hostPath) {
 // spellings when they could rest on that name.
 void noteChange(std::string_view hostPath, bool added) {
     if (!keeping) return;
+    lastPathKnown = false;
     const SplitPath path = splitHostPath(hostPath);
     if (path.name.empty() || path.name == "." || path.name == "..") return;
     const auto dosName = fromHostText(path.name);
@@ -166,6 +173,17 @@ void rememberHostDirectory(std::string_view dosDirectory, const std::string& hos
     if (!keeping) return;
     hostDirectories[std::string(dosDirectory)] = hostDirectory;
     componentsUsed.insert(upperComponents.begin(), upperComponents.end());
+}
+
+const std::string* knownHostPath(std::string_view dosPath) {
+    return keeping && lastPathKnown && dosPath == lastDosPath ? &lastHostPath : nullptr;
+}
+
+void rememberHostPath(std::string_view dosPath, const std::string& hostPath) {
+    if (!keeping) return;
+    lastDosPath = dosPath;
+    lastHostPath = hostPath;
+    lastPathKnown = true;
 }
 
 void noteNameAdded(std::string_view hostPath) { noteChange(hostPath, true); }

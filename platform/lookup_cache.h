@@ -39,6 +39,11 @@ const std::string* knownHostDirectory(std::string_view dosDirectory);
 void rememberHostDirectory(std::string_view dosDirectory, const std::string& hostDirectory,
                            const std::vector<std::string>& upperComponents);
 
+// The host path of the DOS path resolved last, while nothing has changed since, or null; and
+// that path kept.
+const std::string* knownHostPath(std::string_view dosPath);
+void rememberHostPath(std::string_view dosPath, const std::string& hostPath);
+
 // The program's own changes, by host path: a name made or removed, a file put under another
 // name, and a name of any kind (a directory too) moved.
 void noteNameAdded(std::string_view hostPath);

@@ -93,10 +93,12 @@ std::size_t lastComponentStart(std::string_view dosPath) {
 }
 
 std::string hostPath(std::string_view dosPath) {
+    if (const std::string* known = knownHostPath(dosPath)) return *known;
     const std::size_t nameStart = lastComponentStart(dosPath);
     std::string host = hostDirectoryOf(dosPath.substr(0, nameStart));
     const std::string_view name = dosPath.substr(nameStart);
     if (!name.empty()) host += resolveComponent(host, name).host;
+    rememberHostPath(dosPath, host);
     return host;
 }
 
