@@ -41,6 +41,11 @@ void noteOpened(std::string_view path) {
     if (platform::fileFacts(memberFile.handle(), memberFacts) != platform::Status::ok) fatalError(errCannotRead, path);
 }
 
+// The attribute word of the file just opened as memberFile, from what noteOpened took down.
+uint16_t openedAttributes(std::string_view path) {
+    return platform::regularFileAttributes(memberFacts.readOnly, platform::hostPath(path));
+}
+
 // A file that changed while it was read (its length or time differ from the open's, or it
 // ended before its length then) went in as it was read: the user is told.
 void reportIfChanged(std::string_view path) {
@@ -100,7 +105,6 @@ bool probeArchive() {
 
 bool openCollected(CollectedFile& file) {
     const std::string path(file.fullPath());
-    const uint16_t attributes = getAttributes(path);
     FileState.readingName = path;
     openOrDie(path, platform::OpenMode::read, errCannotRead, memberFile);
     trackMemberStream(&memberFile);
@@ -111,7 +115,7 @@ bool openCollected(CollectedFile& file) {
         file.leftOut = true;
         return false;
     }
-    initHeader(file.storedName(), attributes, memberFacts, newHeader);
+    initHeader(file.storedName(), openedAttributes(path), memberFacts, newHeader);
     return true;
 }
 
@@ -234,8 +238,7 @@ void freshenArchive() {
             opened = true;
             trackMemberStream(&memberFile);
             noteOpened(path);
-            const uint16_t attributes = getAttributes(path);
-            initHeader(memberName, attributes, memberFacts, newHeader);
+            initHeader(memberName, openedAttributes(path), memberFacts, newHeader);
             replace = (SwitchFlags.flagC || memberTime(oldHeader) < memberTime(newHeader)) && !isOldArchive();
             if (replace) replace = storable(path, memberName);
         }

@@ -160,10 +160,7 @@ Status getAttributes(std::string_view dosPath, uint16_t& attributes) {
         return Status::ok;
     }
     if (!S_ISREG(info.st_mode)) return Status::notFound;  // DOS knows no FIFOs, devices or sockets
-    attributes = attrArchive;
-    if ((info.st_mode & S_IWUSR) == 0) attributes |= attrReadOnly;
-    const std::size_t slash = host.find_last_of('/');
-    if (host[slash == std::string::npos ? 0 : slash + 1] == '.') attributes |= attrHidden;
+    attributes = regularFileAttributes((info.st_mode & S_IWUSR) == 0, host);
     return Status::ok;
 }
 

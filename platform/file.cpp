@@ -332,6 +332,15 @@ Status makeDirectory(std::string_view dosPath) {
     return Status::ok;
 }
 
+uint16_t regularFileAttributes(bool readOnly, std::string_view hostPath) {
+    uint16_t attributes = attrArchive;
+    if (readOnly) attributes |= attrReadOnly;
+    const std::size_t slash = hostPath.find_last_of('/');
+    // A name that starts with a dot is hidden on the host, as the hidden attribute hides it on DOS.
+    if (hostPath.substr(slash == std::string_view::npos ? 0 : slash + 1).starts_with('.')) attributes |= attrHidden;
+    return attributes;
+}
+
 Status freeSpace(std::string_view dosPath, DriveSpace& space) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
     const std::string directory = containingDirectory(hostPath(dosPath));

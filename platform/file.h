@@ -80,6 +80,8 @@ Status makeDirectory(std::string_view dosPath);
 // The DOS attribute word of a file or directory: notFound, with attrMissing, when there is no
 // such file or directory; another failure when the name cannot be looked at.
 Status getAttributes(std::string_view dosPath, uint16_t& attributes);
+// The DOS attribute word of a regular file at a host path, read-only or not.
+uint16_t regularFileAttributes(bool readOnly, std::string_view hostPath);
 // The free bytes of the file system that holds the directory of a path, and the unit in
 // which it gives files room (a file takes whole clusters).
 struct DriveSpace {

@@ -11,13 +11,15 @@
 namespace platform {
 
 // What identifies a file's contents as an open handle sees them: the file, its length and
-// the instant of its last change; and that instant as DOS time words.
+// the instant of its last change; and that instant as DOS time words, and whether the file
+// is read-only as DOS sees it (its owner may not write it).
 struct FileFacts {
     uint64_t device = 0;
     uint64_t inode = 0;
     int64_t size = 0;
     int64_t changedNanoseconds = 0;
     DosStamp stamp;
+    bool readOnly = false;
 
     bool operator==(const FileFacts& other) const {
         return device == other.device && inode == other.inode && size == other.size &&
