@@ -91,7 +91,7 @@ std::unique_ptr<AheadJob> FreezeAhead::next() {
         platform::Handle handle = platform::noHandle;
         if (platform::openHostForReading(entry.hostPath, handle) != platform::Status::ok) continue;
         platform::Stream file;
-        file.attach(handle);  // closes it again
+        file.attachAt(handle, 0);  // closes it again; just opened, it stands at 0
         auto job = std::make_unique<FrozenFile>();
         if (platform::fileFacts(handle, job->facts) != platform::Status::ok) continue;
         const int64_t size = job->facts.size;

@@ -30,8 +30,7 @@ Status openHostForReading(const std::string& hostPath, Handle& handle) {
         ::close(fd);
         return Status::notFound;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    handle = fd;
+    handle = fd;  // O_NONBLOCK changes nothing for a regular file: it is left on
     return Status::ok;
 }
 
