@@ -1,5 +1,5 @@
 // The buffered stream layer: reads, writes and seeks mixed on one stream, hand-overs to the
-// raw handle, unbuffered streams and failed writes.
+// raw handle, changes to pending output, unbuffered streams and failed writes.
 #include "platform/stream.h"
 
 #include <fcntl.h>
@@ -126,6 +126,43 @@ TEST_F(StreamTest, SyncFileHandsThePositionToTheHandleAndReseatTakesItBack) {
     stream.reseat();
     EXPECT_EQ(stream.tell(), 4);
     EXPECT_EQ(stream.getByte(), 'e');
+}
+
+TEST_F(StreamTest, PendingOutputIsChangedOnlyWhileAllOfItIsInTheBuffer) {
+    Stream stream;
+    ASSERT_EQ(Stream::open("R.BIN", OpenMode::createReadWrite, stream), Status::ok);
+    ASSERT_TRUE(stream.write("header", 6));
+    ASSERT_TRUE(stream.write("packed", 6));
+    EXPECT_TRUE(stream.rewritePending(0, "HEADER", 6));
+    EXPECT_TRUE(stream.dropPendingFrom(6));
+    EXPECT_EQ(stream.tell(), 6);
+    ASSERT_TRUE(stream.write("xy", 2));
+    ASSERT_TRUE(stream.flush());
+    EXPECT_EQ(readHostFile("R.BIN"), "HEADERxy");
+
+    // "xy" is on the disk now and "abc" waits behind it, at 8 to 11.
+    ASSERT_TRUE(stream.write("abc", 3));
+    const struct {
+        int64_t position;
+        std::size_t count;
+        bool inBuffer;
+    } rewrites[] = {{7, 2, false}, {8, 3, true}, {9, 3, false}, {11, 0, true}};
+    for (const auto& row : rewrites)
+        EXPECT_EQ(stream.rewritePending(row.position, "ZZZ", row.count), row.inBuffer) << row.position << "+" << row.count;
+    EXPECT_FALSE(stream.dropPendingFrom(7)) << "before the pending output";
+    EXPECT_FALSE(stream.dropPendingFrom(12)) << "past its end";
+    EXPECT_EQ(stream.tell(), 11);
+    ASSERT_TRUE(stream.flush());
+    EXPECT_EQ(readHostFile("R.BIN"), "HEADERxyZZZ") << "a refused change leaves the bytes as they were";
+    EXPECT_FALSE(stream.rewritePending(8, "Q", 1)) << "nothing is pending after the flush";
+
+    // A stream that reads holds no output to change.
+    ASSERT_TRUE(stream.seek(0));
+    ASSERT_EQ(stream.getByte(), 'H');
+    EXPECT_FALSE(stream.rewritePending(1, "Q", 1));
+    EXPECT_FALSE(stream.dropPendingFrom(1));
+    ASSERT_TRUE(stream.close());
+    EXPECT_EQ(readHostFile("R.BIN"), "HEADERxyZZZ");
 }
 
 TEST_F(StreamTest, WithoutABufferEveryWriteGoesOutAtOnce) {
