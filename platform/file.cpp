@@ -185,6 +185,15 @@ Status getFileStamp(Handle handle, DosStamp& stamp) {
     return Status::ok;
 }
 
+Status regularFileLength(Handle handle, int64_t& length) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    struct stat info {};
+    if (::fstat(handle, &info) != 0) return statusOfErrno(errno);
+    if (!S_ISREG(info.st_mode)) return Status::notFound;
+    length = static_cast<int64_t>(info.st_size);
+    return Status::ok;
+}
+
 namespace {
 
 int64_t floorDivide(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }

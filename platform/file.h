@@ -48,6 +48,9 @@ int64_t seekFile(Handle handle, int64_t offset, int whence);
 Status closeFile(Handle handle);
 Status truncateAtPosition(Handle handle);
 Status getFileStamp(Handle handle, DosStamp& stamp);
+// The length of the regular file open as handle, found without moving its position; notFound
+// when the handle is on something else (a pipe, a device).
+Status regularFileLength(Handle handle, int64_t& length);
 Status setFileStamp(Handle handle, DosStamp stamp);
 bool isConsole(Handle handle);
 

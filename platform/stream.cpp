@@ -291,6 +291,12 @@ bool Stream::seekBy(int64_t delta) { return seek(tell() + delta); }
 
 int64_t Stream::size() {
     if (!flush()) return -1;
+    if (memory_) return static_cast<int64_t>(memory_->size());
+    int64_t length = 0;
+    const Status known = regularFileLength(handle_, length);
+    if (known == Status::ok) return length;
+    if (known != Status::notFound) return -1;
+    // Anything else is asked where its end is, and put back.
     const int64_t end = seekBelow(0, SEEK_END);
     // A position that could not be restored is a failure too: the next read would start at
     // the end of the file.
