@@ -212,6 +212,27 @@ TEST_F(FileTest, TruncateAtPositionCutsWhereTheHandleStands) {
     EXPECT_EQ(readHostFile("T.BIN"), "0123");
 }
 
+TEST_F(FileTest, RegularFileLengthLeavesThePositionAndRefusesAPipe) {
+    writeHostFile("L.BIN", "0123456789");
+    Handle handle = platform::noHandle;
+    ASSERT_EQ(platform::openFile("L.BIN", OpenMode::read, handle), Status::ok);
+    ASSERT_EQ(platform::seekFile(handle, 3, SEEK_SET), 3);
+    int64_t length = -1;
+    EXPECT_EQ(platform::regularFileLength(handle, length), Status::ok);
+    EXPECT_EQ(length, 10);
+    EXPECT_EQ(platform::seekFile(handle, 0, SEEK_CUR), 3) << "the position stays";
+    platform::closeFile(handle);
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], "abc", 3), 3);
+    length = -1;
+    EXPECT_EQ(platform::regularFileLength(ends[0], length), Status::notFound) << "bytes waiting in a pipe are no length";
+    EXPECT_EQ(length, -1);
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
 TEST_F(FileTest, ReadAndWriteReportCountsAndTheEndOfTheFile) {
     writeHostFile("r.bin", "abc");
     Handle handle = platform::noHandle;
