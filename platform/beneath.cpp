@@ -291,7 +291,7 @@ Status commitOutput(Handle handle, std::string_view dosBase, std::string_view do
     if (!exists && errno != ENOENT) return statusOfErrno(errno);
     const bool oldFile = exists && S_ISREG(old.st_mode);
     // As on DOS, a read-only file or a directory is not replaced.
-    if (exists && (S_ISDIR(old.st_mode) || (oldFile && (old.st_mode & S_IWUSR) == 0))) return Status::accessDenied;
+    if (exists && (S_ISDIR(old.st_mode) || (oldFile && isReadOnlyMode(old.st_mode)))) return Status::accessDenied;
     if (attributes && (oldFile || !temporary.empty())) {
         const Status status = giveMode(handle, oldFile ? &old : nullptr, *attributes);
         if (status != Status::ok) return status;

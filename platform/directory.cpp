@@ -41,7 +41,7 @@ Status describeEntry(const std::string& hostDirectory, const std::string& hostNa
         entry.attributes = attrDirectory;
     } else {
         entry.attributes = attrArchive;
-        if ((info.st_mode & S_IWUSR) == 0) entry.attributes |= attrReadOnly;
+        if (isReadOnlyMode(info.st_mode)) entry.attributes |= attrReadOnly;
     }
     // A name that begins with "." is hidden on the host, a directory too; "." and ".."
     // are the DOS search's own entries.
@@ -160,7 +160,7 @@ Status getAttributes(std::string_view dosPath, uint16_t& attributes) {
         return Status::ok;
     }
     if (!S_ISREG(info.st_mode)) return Status::notFound;  // DOS knows no FIFOs, devices or sockets
-    attributes = regularFileAttributes((info.st_mode & S_IWUSR) == 0, host);
+    attributes = regularFileAttributes(isReadOnlyMode(info.st_mode), host);
     return Status::ok;
 }
 

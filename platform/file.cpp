@@ -55,7 +55,7 @@ namespace {
 // As on DOS, a file whose read-only attribute is set cannot be written or deleted by anyone.
 bool isReadOnlyFile(const std::string& host) {
     struct stat info {};
-    return ::stat(host.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0;
+    return ::stat(host.c_str(), &info) == 0 && S_ISREG(info.st_mode) && isReadOnlyMode(info.st_mode);
 }
 
 // The directory that holds the last component of a host path, as a path the host can open.

@@ -1,7 +1,8 @@
 // What platform's file modules share: the status of a failed host call or look at a name, and
-// the rule that turns DOS attributes into permission bits.
+// the rules between DOS attributes and permission bits.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -21,6 +22,9 @@ Status faultStatus(Fault fault);
 Status lookupStatus(int error);
 // The names of a host directory ("" or ending in "/") in byte order.
 Status readHostNames(const std::string& hostDirectory, std::vector<std::string>& hostNames);
+
+// Read-only as DOS sees a file: its owner may not write it.
+inline bool isReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
 
 // The umask: read once while the run keeps what it learns (see lookup_cache.h), else at every
 // call, as a test may change it.

@@ -43,7 +43,7 @@ Status fileFacts(Handle handle, FileFacts& facts) {
     facts.size = static_cast<int64_t>(info.st_size);
     facts.changedNanoseconds = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     facts.stamp = dosStampOf(info.st_mtime);
-    facts.readOnly = (info.st_mode & S_IWUSR) == 0;
+    facts.readOnly = isReadOnlyMode(info.st_mode);
     return Status::ok;
 }
 
