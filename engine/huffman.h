@@ -23,7 +23,7 @@ inline constexpr int MatchSymbolBase = 253;  // symbol = match length + 253
 // The update keeps heavierThan with freq: counting the node at q from w to w + 1 changes
 // only heavierThan[w], to 627 - q.
 struct AdaptiveHuffmanRecord {
-    uint16_t freq[NodeCount + 1];  // freq[627] = 0xFFFF stops the upward search of an update
+    uint16_t freq[NodeCount + 1];  // freq[627] = 0xFFFF: the root is never exchanged
     // 0..626: parent of the node at each position (parentNode[626] = 0: the root has none);
     // 627 + s: position of the leaf of symbol s.
     uint16_t parentNode[NodeCount + SymbolCount];
