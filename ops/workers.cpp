@@ -60,14 +60,14 @@ void WorkerPool::stop() {
 }
 
 bool WorkerPool::roomToMake() const {
-    return !making_ && !sourceEnded_ && slots_.size() < std::max<std::size_t>(limits_.jobs, 2);
+    return !making_ && !sourceEnded_ && slots_.size() < jobsInHandLimit();
 }
 
 bool WorkerPool::roomWorthWaking() const {
     if (!roomToMake()) return false;
-    const std::size_t limit = std::max<std::size_t>(limits_.jobs, 2);
-    const unsigned helpers = mainWorker_;
-    return limit - slots_.size() >= std::min(largestBatch, limit / 2) || slots_.size() < 2 * std::size_t{helpers};
+    const std::size_t limit = jobsInHandLimit();
+    const std::size_t helpers = mainWorker_;  // the main thread's worker number is the helpers' count
+    return limit - slots_.size() >= std::min(largestBatch, limit / 2) || slots_.size() < 2 * helpers;
 }
 
 void WorkerPool::wakeHelperIfWork() {
@@ -135,7 +135,7 @@ void WorkerPool::make(std::unique_lock<std::mutex>& lock) {
     // lock twice, the helper making them and the threads waiting for the lock would keep
     // handing it to one another. The batches grow from one, so that the first jobs are there
     // at once.
-    const std::size_t room = std::max<std::size_t>(limits_.jobs, 2) - slots_.size();
+    const std::size_t room = jobsInHandLimit() - slots_.size();
     const std::size_t batch = std::min({room, std::max<std::size_t>(slots_.size(), 1), largestBatch});
     making_ = true;
     lock.unlock();

@@ -18,6 +18,7 @@
 // and the main thread meets the break itself.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -98,6 +99,8 @@ private:
     // With the lock held: what a helper should do next, or that no job will ever be there
     // for one (it ends).
     bool roomToMake() const;
+    // The most jobs in hand (made and not yet taken): the limits' own, and never fewer than two.
+    std::size_t jobsInHandLimit() const { return std::max<std::size_t>(limits_.jobs, 2); }
     // Room to make jobs that is worth waking an idle helper for: a whole batch, or any while
     // few jobs are in hand. Woken for each job the main thread takes, the helpers would spend
     // more time on being woken than on small members.
