@@ -96,11 +96,14 @@ platform::Status removeBackup() {
     return status;
 }
 
-void enterCopyPhase(const std::string& name, platform::Stream& copy) {
+void enterCopyPhase() { FileState.copyingToArchive = true; }
+
+void recordCopy(const std::string& name) { FileState.copyName = name; }
+
+void claimCopy(const std::string& name, platform::Stream& copy) {
     claim(name, copy);
     FileState.copyName = name;
     FileState.archiveStream = &copy;
-    FileState.copyingToArchive = true;
 }
 
 void leaveCopyPhase() {

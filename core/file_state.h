@@ -9,6 +9,8 @@
 //   copyingToArchive, copyName,        the new archive is being copied  writes the copy-failure
 //     archiveStream                    from the work directory into     banner first; deletes
 //                                      copyName, beside the archive     copyName; exit code 3
+//                                      (or linked to from the archive's
+//                                      name while copyName is empty)
 //   memberStream                       a file read, standard output,    closes it
 //                                      the null device, an output not
 //                                      named yet (see writeBeside)
@@ -27,7 +29,9 @@
 //
 // A kill runs no clean-up. What it can leave besides the archive, old or new, under its own
 // name: the backup (a link to the old archive, or the old archive itself on a host without
-// links) and temporary archives, all under the fixed names that the next update refuses.
+// links) and temporary archives, all under names of that archive's own, which the next update
+// of it names and refuses; and, in the copy from the work directory, a symbolic link at the
+// archive's name to the complete new archive there.
 //
 // readingName and writingName, the names that read and write errors quote, are set by the
 // code that reads or writes.
@@ -84,9 +88,13 @@ void archiveReplaced();
 // Deletes the backup; cleared whatever the result.
 platform::Status removeBackup();
 
-// The copy of the new archive from the work directory into name (claimed like a temporary,
-// beside the archive) begins: from now on a failure deletes name and keeps the temporary
-// archive, with exit code 3.
-void enterCopyPhase(const std::string& name, platform::Stream& copy);
+// The copy of the new archive from the work directory begins: from now on a failure keeps
+// the temporary archive, with exit code 3, and deletes the file recorded as the copy.
+void enterCopyPhase();
+// name, beside the archive, is the copy's: a link to the temporary archive that is to take
+// the archive's name while the copy is made, or, with a stream, the copy itself, claimed like a
+// temporary. Empty: there is none (the link has taken the archive's name).
+void recordCopy(const std::string& name);
+void claimCopy(const std::string& name, platform::Stream& copy);
 // The copy is complete and in place.
 void leaveCopyPhase();

@@ -52,7 +52,7 @@ namespace {
     if (state.copyingToArchive) {
         printError(textf("\n%s\n", FatalError[textCopyFailed]));
         if (state.archiveStream) state.archiveStream->close();
-        platform::deleteFile(state.copyName);
+        if (!state.copyName.empty()) platform::deleteFile(state.copyName);
         state.archiveStream = nullptr;
     }
     std::string message = textf("\n%s", text);

@@ -158,6 +158,12 @@ constexpr TextRow table[] = {
      "The archive cannot be read to its end (damage or a prefix); it is unchanged"},
     {textTempLeftBehind, host, "Не могу переим.временный файл в архив, он оставлен"_cp866,
      "Cannot rename the temporary file to the archive; it is kept"},
+    {textUpdateRunning, host, "Архив обновляется другим процессом"_cp866, "Another update of the archive is running"},
+    {textWaitingForUpdate, host, "Архив обновляется другим процессом, ждем"_cp866,
+     "Another update of the archive is running; waiting"},
+    {textLeftByInterruptedUpdate, host, "Остался от прерванного обновления"_cp866, "Left by an interrupted update"},
+    {textLeftoversInTheWay, host, "Мешают файлы прерванного обновления, архив не изменен"_cp866,
+     "Files of an interrupted update are in the way; the archive is unchanged"},
 
     {textMakingSelfExtractor, original, "Делаем Sfx из архива   "_cp866, "Making Sfx from archive"},
     {textConverting, original, "Преобразуем'%s' "_cp866, "Converting '%s' "},

@@ -96,6 +96,10 @@ enum TextId : int {
     textCannotRemoveTemp,
     textArchiveNotReadToEnd,
     textTempLeftBehind,
+    textUpdateRunning,
+    textWaitingForUpdate,
+    textLeftByInterruptedUpdate,
+    textLeftoversInTheWay,
     // The self-extracting builder.
     textMakingSelfExtractor,
     textConverting,

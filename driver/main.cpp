@@ -37,6 +37,7 @@ std::vector<std::string> takeWords(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::openMissingStandardStreams();
     platform::setBreakHook(onCtrlBreak);
     platform::installBreakSignals();
     platform::keepLookups(true);  // what is learnt of directories holds for the run

@@ -13,9 +13,7 @@
 
 CollectionRecord Collection;
 
-bool isTemporaryOfUpdate(std::string_view name) {
-    return name.find("ZORVA.)1(") != std::string_view::npos || name.find("ZORVA.)2(") != std::string_view::npos;
-}
+bool isTemporaryOfUpdate(std::string_view name) { return name.ends_with(".)1(") || name.ends_with(".)2("); }
 
 namespace {
 

@@ -1,7 +1,9 @@
 #include "ops/rewrite.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/file_state.h"
 #include "core/messages.h"
@@ -9,7 +11,9 @@
 #include "core/records.h"
 #include "engine/engine_io.h"
 #include "format/member_header.h"
+#include "ops/collect.h"
 #include "platform/codepage.h"
+#include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/path.h"
 
@@ -21,18 +25,73 @@ platform::Stream backupFile;  // the old archive: opened for the update, then re
 platform::Stream tempFile;    // the new archive being written
 platform::Stream finalFile;   // with switch w: the new archive's copy beside the archive
 
-constexpr const char* backupFileName = "ZORVA.)1(";
-constexpr const char* tempFileName = "ZORVA.)2(";
+// The update's own files are named after the archive: its backup and its new archive beside
+// it end so, and a new archive in the work directory carries a tag of this user and the
+// archive's directory between the archive's name and the mark.
+constexpr const char* backupMark = ".)1(";
+constexpr const char* tempMark = ".)2(";
 // The bytes of a new archive written between two requests that the host start writing it to
 // the disk.
 constexpr int64_t writeBackStep = int64_t{4} << 20;
 // Symbolic links followed from the archive name before giving up (as the host's ELOOP).
 constexpr int longestLinkChain = 40;
 
+// The old archive's permission bits and owners, which the new archive takes.
+std::optional<platform::FileAccess> oldAccess;
+
+// The update locks this run holds: on the old archive (another update of it waits), and on
+// each new archive file since it was made (another run tells it from a leftover). Held until
+// the update ends, or the process does.
+platform::Handle archiveLock = platform::noHandle;
+std::vector<platform::Handle> heldLocks;
+
+// The old archive's lock goes, and with it the last handle on the old archive.
+void releaseArchiveLock() {
+    if (archiveLock != platform::noHandle) platform::closeFile(archiveLock);
+    archiveLock = platform::noHandle;
+}
+
+void releaseLocks() {
+    releaseArchiveLock();
+    for (const platform::Handle lock : heldLocks) platform::closeFile(lock);
+    heldLocks.clear();
+}
+
+// The lock of the file just made as stream, held on a handle of its own: it outlives the
+// stream's close, up to the rename that puts the file in place and beyond.
+void holdLockOf(platform::Stream& stream, const std::string& name) {
+    platform::Handle lock = platform::noHandle;
+    if (platform::duplicateHandle(stream.handle(), lock) != platform::Status::ok) fatalError(errCannotCreateTemp, name);
+    heldLocks.push_back(lock);
+    if (platform::lockFile(lock, false) != platform::Status::ok) fatalError(errCannotCreateTemp, name);
+}
+
 std::string directoryOf(const std::string& path) {
     std::string directory = path;
     cutToDirectory(directory);
     return directory;
+}
+
+std::string archiveBaseName() {
+    const std::string& archive = CommandLine.archiveName;
+    return archive.substr(namePartStart(archive));
+}
+
+// The name of one of the update's files beside the archive.
+std::string besideArchive(const char* mark) { return directoryOf(CommandLine.archiveName) + archiveBaseName() + mark; }
+
+// The new archive's name in the work directory: this user's, for this archive.
+std::string tempInWorkDirectory() {
+    return SwitchFlags.WorkDirectory + archiveBaseName() + "." +
+           platform::userDirectoryTag(directoryOf(CommandLine.archiveName)) + tempMark;
+}
+
+// The work directory is the archive's own: the new archive is then made beside the archive.
+bool workDirectoryIsArchives() {
+    uint64_t workDevice = 0, workInode = 0, device = 0, inode = 0;
+    return platform::directoryIdentity(SwitchFlags.WorkDirectory, workDevice, workInode) == platform::Status::ok &&
+           platform::directoryIdentity(directoryOf(CommandLine.archiveName), device, inode) == platform::Status::ok &&
+           workDevice == device && workInode == inode;
 }
 
 // There is an old archive: it has a backup, which its members are read from.
@@ -77,7 +136,11 @@ void removeTempArchive() {
 
 // The update is over: the backup and the temporary archive are gone, and the old archive's
 // stream is no longer the clean-up's.
-void endOfUpdate() { trackArchiveStream(nullptr); }
+void endOfUpdate() {
+    trackArchiveStream(nullptr);
+    releaseLocks();
+    oldAccess.reset();
+}
 
 // Switch t: the archive file gets newestMemberTime.
 void giveNewestMemberTime(platform::Stream& stream) {
@@ -87,23 +150,38 @@ void giveNewestMemberTime(platform::Stream& stream) {
     platform::setFileStamp(stream.handle(), stamp);
 }
 
-// Closes the finished new archive with its bytes on the disk, before any name points at it:
-// neither a kill nor a power loss can then leave the archive's name on a half-written file.
-// The file was private while it was written; it takes the mode of model (the old archive), or
-// a new file's when there is none.
-void finishNewArchive(platform::Stream& stream, const std::string& name, const std::string& model) {
-    bool ok = stream.flush();
-    giveNewestMemberTime(stream);
-    ok = platform::flushToDisk(stream.handle()) == platform::Status::ok && ok;
-    if (!stream.close() || !ok) fatalError(errCannotWrite, FileState.writingName);
-    if (!model.empty())
-        platform::copyPermissions(model, name);
-    else
-        platform::setNewFilePermissions(name);
+// The new archive takes the old one's permission bits and owners, or a new file's mode when
+// there was none; given through its descriptor, so that no link put at its name is followed.
+void giveArchiveAccess(platform::Stream& stream) {
+    const platform::Status given = oldAccess ? platform::giveFileAccess(stream.handle(), *oldAccess)
+                                             : platform::giveNewFileMode(stream.handle());
+    if (given != platform::Status::ok) fatalError(errCannotWrite, FileState.writingName);
 }
 
-// The old archive's mode is the new one's: its backup is the model while there is one.
-std::string modelOfNewArchive(bool hadBackup) { return hadBackup ? FileState.backupName : std::string(); }
+// Closes the finished new archive with its bytes on the disk, before any name points at it:
+// neither a kill nor a power loss can then leave the archive's name on a half-written file.
+// The file was private while it was written; it gets the archive's access. Gives the file's
+// identity, which its name must still have when it is put in place.
+platform::FileId finishNewArchive(platform::Stream& stream) {
+    bool ok = stream.flush();
+    giveNewestMemberTime(stream);
+    giveArchiveAccess(stream);
+    ok = platform::flushToDisk(stream.handle()) == platform::Status::ok && ok;
+    platform::FileId written;
+    ok = platform::fileIdentity(stream.handle(), written) == platform::Status::ok && ok;
+    if (!stream.close() || !ok) fatalError(errCannotWrite, FileState.writingName);
+    return written;
+}
+
+// Puts the finished file at name in place of the archive, only while name still names the
+// file this run wrote. A new archive never replaces one that another run has made meanwhile.
+platform::Status replaceArchive(const std::string& name, const platform::FileId& written, bool hadBackup) {
+    return platform::replaceFile(name, spelledArchiveName(), &written, !hadBackup);
+}
+
+// Another run made the archive while this one made it anew: that archive stays, and this
+// run's is removed (its files are all still on the disk).
+[[noreturn]] void madeMeanwhile() { fatalMessage(textOf(textUpdateRunning), CommandLine.archiveName); }
 
 // The archive's name holds the new archive: the backup has become a spare.
 void afterReplacement(bool hadBackup) {
@@ -116,8 +194,9 @@ void afterReplacement(bool hadBackup) {
 // name holds the old archive or the new one.
 void commitByRename(bool hadBackup) {
     const std::string temp = FileState.tempArchiveName;
-    finishNewArchive(tempFile, temp, modelOfNewArchive(hadBackup));
-    const platform::Status renamed = platform::replaceFile(temp, spelledArchiveName());
+    const platform::FileId written = finishNewArchive(tempFile);
+    const platform::Status renamed = replaceArchive(temp, written, hadBackup);
+    if (renamed == platform::Status::exists) madeMeanwhile();
     // From here the clean-up must not remove the temporary file: it is the new archive,
     // in place or, when the rename failed, still under its temporary name.
     keepTempArchive();
@@ -138,21 +217,41 @@ uint64_t oldArchiveSize() {
     return size > 0 ? static_cast<uint64_t>(size) : 0;
 }
 
+// Both archives do not fit on the drive at once: the old one must go before the copy. So that
+// the archive's name never stands empty, it first becomes a symbolic link to the complete new
+// archive in the work directory (made at the copy's name, then renamed over the archive), and
+// the copy's rename replaces that link at the end.
+void pointArchiveAtWorkCopy(const std::string& copy) {
+    const std::string& temp = FileState.tempArchiveName;
+    giveArchiveAccess(tempFile);
+    if (platform::flushToDisk(tempFile.handle()) != platform::Status::ok) fatalError(errCannotWrite, temp);
+    platform::FileId link;
+    if (platform::makeSymbolicLink(temp, copy, link) != platform::Status::ok)
+        fatalError(errCannotCreateArchive, CommandLine.archiveName);
+    recordCopy(copy);
+    if (platform::replaceFile(copy, spelledArchiveName(), &link) != platform::Status::ok)
+        fatalError(errCannotCreateArchive, CommandLine.archiveName);
+    recordCopy("");
+    // The name holds the new archive now, whose lock a next update waits for: the old one
+    // goes, and with it its space.
+    archiveReplaced();
+    releaseArchiveLock();
+    removeOldBackup();
+}
+
 // The temporary archive lies in the work directory, possibly on another drive: after a
-// free-space check it is copied into "ZORVA.)2(" beside the archive (the copy phase, in which
-// a failure keeps it, exit code 3), and that copy replaces the archive's name as on the rename
-// path. Where the drive has room for the new archive only once the old one is gone, the old
-// one goes first. The complete new archive is at every instant in the work directory or under
-// the archive's name.
+// free-space check it is copied beside the archive (the copy phase, in which a failure keeps
+// it, exit code 3), and that copy replaces the archive's name as on the rename path. The
+// complete new archive is at every instant in the work directory or under the archive's name.
 void commitByCopy(bool hadBackup) {
     const std::string temp = FileState.tempArchiveName;
     const std::string& archiveName = CommandLine.archiveName;
-    const std::string copy = directoryOf(archiveName) + tempFileName;
     // The work directory is the archive's own: the temporary archive already lies beside it.
-    if (platform::isSameFile(tempFile.handle(), copy)) {
+    if (temp == besideArchive(tempMark)) {
         commitByRename(hadBackup);
         return;
     }
+    const std::string copy = besideArchive(tempMark);
     const int64_t total = tempFile.tell();
     if (!tempFile.flush() || !tempFile.seek(0)) fatalError(errCannotWrite, temp);
     FileState.readingName = temp;
@@ -170,22 +269,15 @@ void commitByCopy(bool hadBackup) {
             keepTempArchive();  // the new archive stays in the work directory
             fatalError(errTargetDiskFull, temp);
         }
-        oldMustGoFirst = needed > space.freeBytes;
+        oldMustGoFirst = hadBackup && needed > space.freeBytes;
     }
 
     FileState.writingName = archiveName;
-    enterCopyPhase(copy, finalFile);
+    enterCopyPhase();
+    if (oldMustGoFirst) pointArchiveAtWorkCopy(copy);
+    claimCopy(copy, finalFile);
+    holdLockOf(finalFile, copy);
     finalFile.setWriteBackStep(writeBackStep);
-    std::string model = modelOfNewArchive(hadBackup);
-    if (oldMustGoFirst) {
-        // Both archives do not fit at once: the old one makes room. From here the complete new
-        // archive is only in the work directory, which a failure keeps (exit code 3).
-        platform::copyPermissions(model, copy);
-        model = copy;
-        if (FileState.archiveInPlace && platform::deleteFile(spelledArchiveName()) != platform::Status::ok)
-            fatalError(errCannotCreateArchive, archiveName);
-        removeOldBackup();
-    }
     printOutput(textOf(textCopyingToArchive));
     EngineIo.crcCopy = false;
     // The counted copy takes 32-bit counts; an archive may be longer than any one member.
@@ -195,9 +287,14 @@ void commitByCopy(bool hadBackup) {
         left -= part;
     }
     printOutput("\n");
-    finishNewArchive(finalFile, copy, model);
-    if (platform::replaceFile(copy, spelledArchiveName()) != platform::Status::ok)
-        fatalError(errCannotCreateArchive, archiveName);
+    const platform::FileId written = finishNewArchive(finalFile);
+    const platform::Status replaced = replaceArchive(copy, written, hadBackup);
+    if (replaced == platform::Status::exists) {
+        leaveCopyPhase();
+        platform::deleteFile(copy);
+        madeMeanwhile();
+    }
+    if (replaced != platform::Status::ok) fatalError(errCannotCreateArchive, archiveName);
     leaveCopyPhase();
     afterReplacement(hadBackup && !oldMustGoFirst);
     removeTempArchive();
@@ -205,8 +302,11 @@ void commitByCopy(bool hadBackup) {
 
 }  // namespace
 
-platform::Stream& oldArchiveFile() { return backupFile; }
 
+namespace {
+
+// An archive name that is a symbolic link becomes the name of the link's target. An existing
+// archive's host spelling becomes the one a new archive file takes.
 void followArchiveLink() {
     std::string& name = CommandLine.archiveName;
     bool followed = false;
@@ -223,17 +323,76 @@ void followArchiveLink() {
     if (const auto host = platform::fromHostText(platform::hostPath(spelled))) CommandLine.archiveSpelling = *host;
 }
 
-void openForUpdate() {
+// Takes the update lock of the archive just opened as backupFile, waiting while another update
+// of it runs; false when the archive's name no longer names that file (the other update
+// replaced or removed it meanwhile), so that the caller opens it again.
+bool lockOpenedArchive() {
+    releaseLocks();
+    if (platform::duplicateHandle(backupFile.handle(), archiveLock) != platform::Status::ok)
+        fatalError(errCannotRead, CommandLine.archiveName);
+    platform::Status locked = platform::lockFile(archiveLock, false);
+    if (locked == platform::Status::exists) {
+        printError(textf("%s : '%s'\n", textOf(textWaitingForUpdate), CommandLine.archiveName.c_str()));
+        locked = platform::lockFile(archiveLock, true);
+    }
+    if (locked != platform::Status::ok) fatalError(errCannotRead, CommandLine.archiveName);
+    return platform::isSameFile(archiveLock, CommandLine.archiveName);
+}
+
+// The files that an interrupted update of this archive left, found all at once before this
+// update makes any of its own: they are named, and the update is refused. A new archive of
+// another run still being made is no leftover: that run is told apart by its lock.
+void refuseLeftovers() {
+    const std::string& archive = CommandLine.archiveName;
+    std::vector<std::string> found;
+    // The archive's name leads to a new archive in a work directory: a copy from there was
+    // interrupted after the name had become a link to it.
+    if (isTemporaryOfUpdate(archive)) {
+        if (platform::lockedByAnotherRun(archive)) fatalMessage(textOf(textUpdateRunning), archive);
+        found.push_back(archive);
+    }
+    std::vector<std::string> candidates{besideArchive(backupMark), besideArchive(tempMark)};
+    if (SwitchFlags.flagW) candidates.push_back(tempInWorkDirectory());
+    for (const std::string& name : candidates) {
+        if (platform::checkCreatable(name) != platform::Status::exists) continue;
+        if (name != candidates.front() && platform::lockedByAnotherRun(name))
+            fatalMessage(textOf(textUpdateRunning), archive);
+        found.push_back(name);
+    }
+    if (found.empty()) return;
+    printError("\n");
+    for (const std::string& name : found)
+        printError(textf("%s : '%s'\n", textOf(textLeftByInterruptedUpdate), name.c_str()));
+    fatalMessage(textOf(textLeftoversInTheWay), archive);
+}
+
+}  // namespace
+
+platform::Status openArchiveForUpdate() {
     followArchiveLink();
-    FileState.readingName = CommandLine.archiveName;
-    openOrDie(CommandLine.archiveName, platform::OpenMode::readWrite, errArchiveNotFound, backupFile);
-    trackArchiveStream(&backupFile);
+    platform::Status opened;
+    do {
+        FileState.readingName = CommandLine.archiveName;
+        opened = platform::Stream::open(CommandLine.archiveName, platform::OpenMode::readWrite, backupFile);
+    } while (opened == platform::Status::ok && !lockOpenedArchive());
+    if (opened == platform::Status::ok) trackArchiveStream(&backupFile);
+    refuseLeftovers();
+    return opened;
+}
+
+void openForUpdate() {
+    const platform::Status opened = openArchiveForUpdate();
+    if (opened == platform::Status::accessDenied) fatalError(errReadOnly, CommandLine.archiveName);
+    if (opened != platform::Status::ok) fatalError(errArchiveNotFound, CommandLine.archiveName);
 }
 
 void renameToBackup() {
+    // The lock is held on a handle of its own: the probe's stream can go.
+    if (platform::fileAccess(backupFile.handle(), oldAccess.emplace()) != platform::Status::ok)
+        fatalError(errCannotRead, CommandLine.archiveName);
     backupFile.close();
     const std::string& archiveName = CommandLine.archiveName;
-    const std::string backup = directoryOf(archiveName) + backupFileName;
+    const std::string backup = besideArchive(backupMark);
     const platform::Status status = makeBackup(archiveName, backup);
     // A backup name that is taken is another run's (or an interrupted run's old archive).
     if (status == platform::Status::exists) fatalError(errCannotRenameArchive, backup);
@@ -246,9 +405,10 @@ void renameToBackup() {
 
 void createTempArchive() {
     const std::string name =
-        (SwitchFlags.flagW ? SwitchFlags.WorkDirectory : directoryOf(CommandLine.archiveName)) + tempFileName;
+        SwitchFlags.flagW && !workDirectoryIsArchives() ? tempInWorkDirectory() : besideArchive(tempMark);
     FileState.writingName = name;
     claimTempArchive(name, tempFile);
+    holdLockOf(tempFile, name);
     tempFile.setBufferSize(platform::Stream::defaultBufferSize);
     // It goes to the disk before it takes the archive's name: its bytes start on their way
     // while the rest is made, instead of all of them at the end.

@@ -13,19 +13,20 @@
 // The newest member time stamp written to the new archive, frozen or copied.
 extern uint32_t newestMemberTime;
 
-// An archive name that is a symbolic link becomes the name of the link's target, so the
-// update replaces the target and the link survives. An existing archive's host spelling
-// becomes the one a new archive file takes.
-void followArchiveLink();
-// The stream of the old archive: probed or opened for the update, then read as the backup.
-platform::Stream& oldArchiveFile();
-// Opens the existing archive for reading and writing as FileState.archiveStream (f and d).
+// Follows the archive name's links (an archive name that is a symbolic link becomes the name
+// of the link's target, so the update replaces the target and the link survives) and opens the archive for reading and writing as
+// FileState.archiveStream under this run's update lock, waiting while another update of it
+// runs; refuses the update, naming them all, when an interrupted update left files of it.
+// The status of the open (notFound: there is no archive yet).
+platform::Status openArchiveForUpdate();
+// The same for f and d, which need an existing archive.
 void openForUpdate();
-// Makes the backup "ZORVA.)1(" beside the archive (a second link to it, or the archive
-// renamed where the host has no links) and opens it for reading.
+// Makes the backup, the archive's name followed by ".)1(" beside it (a second link to it, or
+// the archive renamed where the host has no links), and opens it for reading.
 void renameToBackup();
-// Creates the temporary archive "ZORVA.)2(" (in the work directory with switch w), private
-// and new: a file of that name that this run did not make is never touched.
+// Creates the temporary archive, private and new: the archive's name followed by ".)2("
+// beside it, or with switch w in the work directory with a tag of this user and the archive's
+// directory before the ".)2(". A file of that name that this run did not make is never touched.
 void createTempArchive();
 
 // Reads the next old member's header from the backup; false at its end. An old archive

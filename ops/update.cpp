@@ -83,14 +83,9 @@ bool isOldArchive() {
 // a, u and m: opens an existing archive for the update; true when there is one. When there
 // is none, makes sure that it can be created.
 bool probeArchive() {
-    followArchiveLink();
     const std::string& name = CommandLine.archiveName;
-    platform::Stream& archive = oldArchiveFile();
-    const platform::Status opened = platform::Stream::open(name, platform::OpenMode::readWrite, archive);
-    if (opened == platform::Status::ok) {
-        trackArchiveStream(&archive);
-        return true;
-    }
+    const platform::Status opened = openArchiveForUpdate();
+    if (opened == platform::Status::ok) return true;
     if (opened == platform::Status::accessDenied) fatalError(errReadOnly, name);
     // Asked without making a file: a probe file at the archive's name would be left there by a
     // kill, and one that cannot be deleted again would stand in for the archive. A file there

@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -25,6 +26,16 @@ void writeAll(int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+void openMissingStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // The lowest free descriptor is this one: those below it are open by now.
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened != fd && opened >= 0) ::close(opened);
+        if (opened != fd) ::_exit(2);  // nowhere safe to write: no archive may take this descriptor
+    }
+}
 
 void writeErrorText(std::string_view cp866) {
     enterCall();

@@ -9,6 +9,11 @@
 
 namespace platform {
 
+// Opens /dev/null on each of the standard descriptors 0, 1 and 2 that is not open (0 for
+// reading, 1 and 2 for writing), so that no file the program opens later gets one of them:
+// its messages would be written into that file, and its answers read from it. Run first.
+void openMissingStandardStreams();
+
 // Writes the program's CP866 text to the error stream at once (unbuffered).
 void writeErrorText(std::string_view cp866);
 // Writes text already in the host's charset (a host path among the program's texts) to the

@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/calls.h"
@@ -290,6 +292,8 @@ bool isSameFile(Handle handle, std::string_view dosPath) {
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+Status fileIdentity(Handle handle, FileId& id) { return fileIdentity(handle, id.device, id.inode); }
+
 Status fileIdentity(Handle handle, uint64_t& device, uint64_t& inode) {
     enterCall();  // no fault is planted here: the update relies on it to keep the archive out
     struct stat info {};
@@ -312,14 +316,27 @@ Status checkCreatable(std::string_view dosPath) {
     return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? Status::ok : statusOfErrno(errno);
 }
 
-Status replaceFile(std::string_view oldDosPath, std::string_view newDosPath) {
+Status replaceFile(std::string_view oldDosPath, std::string_view newDosPath, const FileId* written, bool mustBeNew) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
     const std::string from = hostPath(oldDosPath);
     const std::string to = hostPath(newDosPath);
     struct stat info {};
+    if (written) {
+        // Someone who may write the directory could have put a link or another file there.
+        if (::lstat(from.c_str(), &info) != 0) return statusOfErrno(errno);
+        if (FileId{info.st_dev, info.st_ino} != *written) return Status::failed;
+    }
     if (::lstat(to.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || isReadOnlyFile(to)))
         return Status::accessDenied;
-    if (::rename(from.c_str(), to.c_str()) != 0) return statusOfErrno(errno);
+    if (mustBeNew) {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno != EINVAL && errno != ENOSYS) return statusOfErrno(errno);
+            if (::link(from.c_str(), to.c_str()) != 0) return statusOfErrno(errno);
+            ::unlink(from.c_str());
+        }
+    } else if (::rename(from.c_str(), to.c_str()) != 0) {
+        return statusOfErrno(errno);
+    }
     noteFileMoved(from, to);
     return Status::ok;
 }
@@ -360,16 +377,66 @@ Status freeSpace(std::string_view dosPath, DriveSpace& space) {
     return Status::ok;
 }
 
-Status copyPermissions(std::string_view modelDosPath, std::string_view newDosPath) {
+Status fileAccess(Handle handle, FileAccess& access) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
     struct stat info {};
-    if (::stat(hostPath(modelDosPath).c_str(), &info) != 0) return statusOfErrno(errno);
-    return ::chmod(hostPath(newDosPath).c_str(), info.st_mode & 07777) == 0 ? Status::ok : statusOfErrno(errno);
+    if (::fstat(handle, &info) != 0) return statusOfErrno(errno);
+    access = {static_cast<uint32_t>(info.st_mode & 07777), info.st_uid, info.st_gid};
+    return Status::ok;
 }
 
-Status setNewFilePermissions(std::string_view dosPath) {
+Status giveFileAccess(Handle handle, const FileAccess& access) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
-    return ::chmod(hostPath(dosPath).c_str(), 0666 & ~creationMask()) == 0 ? Status::ok : statusOfErrno(errno);
+    // The owners first: a change of owner clears the set-id bits that the mode then gives.
+    if (::fchown(handle, access.owner, access.group) != 0) static_cast<void>(::fchown(handle, static_cast<uid_t>(-1), access.group));
+    return ::fchmod(handle, access.mode) == 0 ? Status::ok : statusOfErrno(errno);
+}
+
+Status giveNewFileMode(Handle handle) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    return ::fchmod(handle, 0666 & ~creationMask()) == 0 ? Status::ok : statusOfErrno(errno);
+}
+
+Status makeSymbolicLink(std::string_view targetDosPath, std::string_view linkDosPath, FileId& link) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    char* absolute = ::realpath(hostPath(targetDosPath).c_str(), nullptr);
+    if (!absolute) return statusOfErrno(errno);
+    const std::string host = hostPath(linkDosPath);
+    const int result = ::symlink(absolute, host.c_str());
+    std::free(absolute);
+    if (result != 0) return statusOfErrno(errno);
+    noteNameAdded(host);
+    struct stat info {};
+    if (::lstat(host.c_str(), &info) != 0) return statusOfErrno(errno);
+    link = {info.st_dev, info.st_ino};
+    return Status::ok;
+}
+
+Status duplicateHandle(Handle handle, Handle& duplicate) {
+    duplicate = noHandle;
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    const int fd = ::fcntl(handle, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return statusOfErrno(errno);
+    duplicate = fd;
+    return Status::ok;
+}
+
+Status lockFile(Handle handle, bool wait) {
+    for (;;) {
+        if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+        if (::flock(handle, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) return Status::ok;
+        if (errno == EWOULDBLOCK && !wait) return Status::exists;
+        if (errno != EINTR) return statusOfErrno(errno);
+    }
+}
+
+bool lockedByAnotherRun(std::string_view dosPath) {
+    enterCall();
+    const int fd = ::open(hostPath(dosPath).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
 }
 
 Status readSymbolicLink(std::string_view dosPath, std::string& target) {

@@ -54,9 +54,20 @@ Status regularFileLength(Handle handle, int64_t& length);
 Status setFileStamp(Handle handle, DosStamp stamp);
 bool isConsole(Handle handle);
 
+// Device and inode: which file a name or a handle is.
+struct FileId {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
 // Puts a finished file in place in one step, replacing a file of the new name if there is
-// one. A target that is read-only or a directory is refused as access denied.
-Status replaceFile(std::string_view oldDosPath, std::string_view newDosPath);
+// one. A target that is read-only or a directory is refused as access denied. Given written,
+// the file this run made there, the old name must still name that very file itself (not a
+// link to it, nor another file put there since), else nothing is renamed (failed). With
+// mustBeNew, a file that has appeared at the new name is never replaced (exists).
+Status replaceFile(std::string_view oldDosPath, std::string_view newDosPath, const FileId* written = nullptr,
+                   bool mustBeNew = false);
 
 // Whether a new file could be made at dosPath, asked without making one: exists when there is
 // something of that name, accessDenied when its directory refuses new entries, notFound when
@@ -78,6 +89,31 @@ void startWriteBack(Handle handle);
 bool isSameFile(Handle handle, std::string_view dosPath);
 // Device and inode of the file that handle is open on.
 Status fileIdentity(Handle handle, uint64_t& device, uint64_t& inode);
+Status fileIdentity(Handle handle, FileId& id);
+// What the file open as handle grants: its permission bits, its owner and its group.
+struct FileAccess {
+    uint32_t mode = 0;
+    uint32_t owner = 0;
+    uint32_t group = 0;
+};
+Status fileAccess(Handle handle, FileAccess& access);
+// Gives the open file the owner and group of access as far as the host lets this user (root
+// keeps another user's file theirs; others keep the group where they belong to it), then its
+// permission bits. Only the permission bits can fail it.
+Status giveFileAccess(Handle handle, const FileAccess& access);
+// Gives the open file the mode every new file gets (0666 less the umask): a file made private
+// while it was written, put in place as an ordinary new file.
+Status giveNewFileMode(Handle handle);
+// A symbolic link at linkDosPath to the file at targetDosPath, by its absolute host path;
+// never replaces anything. link tells which file the link itself is.
+Status makeSymbolicLink(std::string_view targetDosPath, std::string_view linkDosPath, FileId& link);
+// A second handle on the same open file (its position and its locks are shared).
+Status duplicateHandle(Handle handle, Handle& duplicate);
+// Takes the exclusive update lock of the file open as handle (held by its open file until that
+// is closed): waits for another run's lock to go, or without wait reports it (exists).
+Status lockFile(Handle handle, bool wait);
+// Whether another run holds the update lock of the file at dosPath (a link is not followed).
+bool lockedByAnotherRun(std::string_view dosPath);
 Status deleteFile(std::string_view dosPath);
 Status makeDirectory(std::string_view dosPath);
 // The DOS attribute word of a file or directory: notFound, with attrMissing, when there is no
@@ -92,11 +128,6 @@ struct DriveSpace {
     uint64_t clusterBytes = 1;
 };
 Status freeSpace(std::string_view dosPath, DriveSpace& space);
-// Gives the file at newDosPath the permission bits of the file at modelDosPath.
-Status copyPermissions(std::string_view modelDosPath, std::string_view newDosPath);
-// Gives the file the mode every new file gets (0666 less the umask): a file made private
-// while it was being written, put in place as an ordinary new file.
-Status setNewFilePermissions(std::string_view dosPath);
 // The text of the symbolic link at dosPath, in CP866; notFound when it is no link.
 Status readSymbolicLink(std::string_view dosPath, std::string& target);
 

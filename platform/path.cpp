@@ -1,8 +1,12 @@
 #include "platform/path.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -123,6 +127,22 @@ std::string shellQuote(std::string_view hostText) {
             quoted += c;
     }
     return quoted + "'";
+}
+
+std::string userDirectoryTag(std::string_view dosDirectory) {
+    std::string host = hostPath(dosDirectory);
+    if (host.empty()) host = ".";
+    if (char* absolute = ::realpath(host.c_str(), nullptr)) {
+        host = absolute;
+        std::free(absolute);
+    }
+    host += '\0';
+    host += std::to_string(::geteuid());
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char c : host) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    char tag[9];
+    std::snprintf(tag, sizeof tag, "%08X", hash);
+    return tag;
 }
 
 }  // namespace platform

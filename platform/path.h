@@ -28,6 +28,11 @@ constexpr bool isLeadByteOfName(unsigned char b) {
 // kept as it is.
 std::string upperDosName(std::string_view name);
 
+// Eight hex digits that tell the files this user's runs make for one directory (a DOS-form
+// path, "" the current one) apart from those of other users and other directories: the same
+// at every run, so that a run finds what an interrupted one left.
+std::string userDirectoryTag(std::string_view dosDirectory);
+
 // A host path quoted for /bin/sh.
 std::string shellQuote(std::string_view hostText);
 

@@ -31,8 +31,8 @@ protected:
     Files files() const {
         Files found;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path()))
-            if (entry.is_regular_file())
-                found[std::filesystem::relative(entry.path(), dir_.path()).string()] =
+            if (entry.is_regular_file())  // a link to a file too
+                found[entry.path().lexically_relative(dir_.path()).string()] =
                     testsupport::readHostFile(entry.path().string());
         return found;
     }
@@ -61,7 +61,8 @@ void completeTempArchive(const PathOf& path, const std::string& tempName) {
 void enterCopyFromWork(const PathOf& path) {
     std::filesystem::create_directory(path("WORK"));
     completeTempArchive(path, "WORK/ZORVA.)2(");
-    enterCopyPhase(path("ZORVA.)2("), copy);
+    enterCopyPhase();
+    claimCopy(path("ZORVA.)2("), copy);
 }
 
 struct Steps {
@@ -111,6 +112,21 @@ TEST_F(FileStateSteps, FatalErrorLeavesWhatTheStateTablePromises) {
              copy.write("the comp", 8);
          },
          3, {{"ARC.ZRV", oldArchive}, {"WORK/ZORVA.)2(", newArchive}}},
+        {"the archive's name a link to the new archive in the work directory, the copy half done", true,
+         [](auto path) {
+             std::filesystem::create_directory(path("WORK"));
+             completeTempArchive(path, "WORK/ZORVA.)2(");
+             enterCopyPhase();
+             platform::FileId link;
+             if (platform::makeSymbolicLink(path("WORK/ZORVA.)2("), path("ZORVA.)3("), link) != platform::Status::ok ||
+                 platform::replaceFile(path("ZORVA.)3("), path("ARC.ZRV"), &link) != platform::Status::ok)
+                 std::abort();
+             archiveReplaced();
+             removeBackup();
+             claimCopy(path("ZORVA.)2("), copy);
+             copy.write("the comp", 8);
+         },
+         3, {{"ARC.ZRV", newArchive}, {"WORK/ZORVA.)2(", newArchive}}},
         {"the copy complete and in place", true,
          [](auto path) {
              enterCopyFromWork(path);

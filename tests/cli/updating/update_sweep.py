@@ -6,10 +6,11 @@ checks what is left on disk after each run. After a Ctrl-Break, a write error or
   - the archive is the old one or the complete new one (absent only where the old state or
     the new state has no archive, or in the copy phase, exit code 3, where it may also be the
     old one put back);
-  - exit code 3 leaves the complete new archive as ZORVA.)2( in the work directory;
-  - otherwise no ZORVA.)2( is left, except the complete new archive after a failed final
+  - exit code 3 leaves the complete new archive as ARC.ZRV.<tag>.)2( in the work directory;
+  - otherwise no ARC.ZRV.)2( is left, except the complete new archive after a failed final
     rename, which says so;
-  - a ZORVA.)1( that is left holds the old archive and is reported (or exit code 3);
+  - an ARC.ZRV.)1( (the backup) that is left holds the old archive and is reported (or exit
+    code 3);
   - the files being added are untouched (command m: deleted only once the new archive is in
     place);
   - a Ctrl-Break that ends the run ends it with "Жммите Ctrl/Break ".
@@ -17,11 +18,11 @@ checks what is left on disk after each run. After a Ctrl-Break, a write error or
 After a kill, which leaves no chance to clean up:
 
   - the archive's name holds the complete old or the complete new archive;
-  - what else is left is a ZORVA.)1( holding the old archive and ZORVA.)2( files (beside the
-    archive or in the work directory), and the files being added are untouched (m: deleted
-    only once the new archive is in place);
-  - each next run refuses with FatalError 6 or 7 naming one of those leftovers and changes
-    nothing; once that one is removed, the run after it names the next, until none is left.
+  - what else is left is an ARC.ZRV.)1( holding the old archive and ARC.ZRV.)2( files (beside
+    the archive or, with a tag, in the work directory), and the files being added are untouched
+    (m: deleted only once the new archive is in place);
+  - the next run names every one of those leftovers at once, refuses and changes nothing;
+    once they are removed, the run after it is not refused.
 
 Usage: update_sweep.py ZRV [SCENARIO [kill]]: every scenario, or the one with that number
 (from 0), swept with a Ctrl-Break, a write error and a full disk, or with a kill. A full disk
@@ -41,7 +42,10 @@ BACKUP_LEFT = "Не удаляется старый архив".encode("cp866")
 TEMP_LEFT = "Не удаляется временный файл".encode("cp866")
 DISK_FULL = "Диск назначения переполн.".encode("cp866")
 REFUSALS = tuple(text.encode("cp866") for text in ("Не могу переим.архив", "Не создать временный файл  "))
-LEFTOVERS = {"ZORVA.)1(", "ZORVA.)2(", os.path.join("WORK", "ZORVA.)2(")}
+LEFT_BY_INTERRUPTED = "Остался от прерванного обновления".encode("cp866")
+IN_THE_WAY = "Мешают файлы прерванного обновления".encode("cp866")
+BACKUP, TEMP = "ARC.ZRV.)1(", "ARC.ZRV.)2("
+WORK_TEMP = re.compile(re.escape(os.path.join("WORK", "ARC.ZRV.")) + r"[0-9A-F]{8}\.\)2\($")
 OLD_STAMP = 600000000   # 1989
 NEW_STAMP = 900000000   # 1998
 
@@ -107,8 +111,8 @@ def check(before, after, reference, result, fault, command):
     rc, err = result.returncode, result.stderr
     old, new = before.get("ARC.ZRV"), reference.get("ARC.ZRV")
     arc = after.get("ARC.ZRV")
-    temp_here, temp_work = after.get("ZORVA.)2("), after.get(os.path.join("WORK", "ZORVA.)2("))
-    backup = after.get("ZORVA.)1(")
+    temp_here, temp_work = after.get(TEMP), after.get(work_temp(after))
+    backup = after.get(BACKUP)
     if rc not in (0, 1, 2, 3):
         problems.append(f"exit code {rc}")
     if rc == 3:
@@ -143,7 +147,7 @@ def check(before, after, reference, result, fault, command):
                 problems.append(f"{name} was deleted")
         elif after[name] != data:
             problems.append(f"{name} was changed")
-    extra = set(after) - set(before) - {"ARC.ZRV", "ZORVA.)1(", "ZORVA.)2(", os.path.join("WORK", "ZORVA.)2(")}
+    extra = set(after) - set(before) - {"ARC.ZRV"} - leftovers(after)
     if extra:
         problems.append(f"files left behind: {sorted(extra)}")
     if fault.endswith("break") and rc in (2, 3) and not err.endswith(BREAK_TEXT):
@@ -151,12 +155,25 @@ def check(before, after, reference, result, fault, command):
     return problems
 
 
-def refused_leftover(result):
-    """The file that a run refused with FatalError 6 or 7 named, as a snapshot key, or None."""
-    found = re.search(rb"\n(.*?) : '(.*)'\n$", result.stderr)
-    if result.returncode != 2 or not found or not found.group(1).endswith(REFUSALS):
+def work_temp(files):
+    """The new archive's name in the work directory among the snapshot's names, or None."""
+    return next((name for name in files if WORK_TEMP.match(name)), None)
+
+
+def leftovers(files):
+    """The names among the snapshot's that an update of ARC.ZRV makes for itself."""
+    return {name for name in files if name in (BACKUP, TEMP) or WORK_TEMP.match(name)}
+
+
+def named_leftovers(result):
+    """The files that a run refused for leftovers named, as snapshot keys, or None when it was
+    not refused so."""
+    lines = result.stderr.split(b"\n")
+    if result.returncode != 2 or not any(line.startswith(IN_THE_WAY) for line in lines):
         return None
-    return os.path.join(*found.group(2).decode("cp866").split("\\"))
+    prefix = LEFT_BY_INTERRUPTED + b" : '"
+    return {os.path.join(*line[len(prefix):-1].decode("cp866").split("\\"))
+            for line in lines if line.startswith(prefix)}
 
 
 def check_killed(zrv, work, args, before, reference):
@@ -168,27 +185,29 @@ def check_killed(zrv, work, args, before, reference):
     if arc != old and arc != new:
         problems.append("the archive's name holds neither the old nor the new archive"
                         + (" (gone)" if arc is None else f" ({len(arc)} bytes)"))
-    if after.get("ZORVA.)1(") not in (None, old):
+    if after.get(BACKUP) not in (None, old):
         problems.append("a backup that is not the old archive")
     for name, data in before.items():
         if name != "ARC.ZRV" and after.get(name) != data and not (args[0] == "m" and arc == new and name not in after):
             problems.append(f"{name} was " + ("deleted" if name not in after else "changed"))
-    extra = set(after) - set(before) - {"ARC.ZRV"} - LEFTOVERS
+    extra = set(after) - set(before) - {"ARC.ZRV"} - leftovers(after)
     if extra:
         problems.append(f"files left behind: {sorted(extra)}")
-    left = (set(after) & LEFTOVERS) - set(before)
-    while left and not problems:
+    left = leftovers(after) - set(before)
+    if left and not problems:
         result = zrvtest.run(zrv, args, work, timeout=30)
-        named = refused_leftover(result)
-        if named not in left:
+        named = named_leftovers(result)
+        if named != left:
             problems.append(f"with {sorted(left)} left, the next run gave exit code {result.returncode}: "
-                            f"{result.stderr[-80:]!r}")
+                            f"{result.stderr[-120:]!r}")
         elif zrvtest.snapshot(work) != after:
-            problems.append(f"the run that refused naming {named} changed files")
+            problems.append("the run that refused for the leftovers changed files")
         else:
-            os.remove(os.path.join(work, named))
-            left.remove(named)
-            after = zrvtest.snapshot(work)
+            for name in left:
+                os.remove(os.path.join(work, name))
+            again = zrvtest.run(zrv, args, work, timeout=30)
+            if named_leftovers(again) is not None:
+                problems.append("with the leftovers removed, the next run was still refused")
     return problems
 
 

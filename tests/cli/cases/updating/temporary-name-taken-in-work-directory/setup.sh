@@ -1,1 +1,0 @@
-printf 'a\n' > A.TXT; mkdir WORK; ln -s ../A.TXT 'WORK/ZORVA.)2('
