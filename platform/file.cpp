@@ -426,6 +426,8 @@ Status lockFile(Handle handle, bool wait) {
         if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
         if (::flock(handle, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) return Status::ok;
         if (errno == EWOULDBLOCK && !wait) return Status::exists;
+        // A file system without locks: updates of one archive there are not kept apart.
+        if (errno == ENOLCK || errno == EOPNOTSUPP) return Status::ok;
         if (errno != EINTR) return statusOfErrno(errno);
     }
 }
