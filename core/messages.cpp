@@ -90,15 +90,23 @@ void printNotice(std::string_view text, std::string_view name) {
 
 char askYesNo() {
     char answer = 0;
+    bool inputEnded = false;
     while (answer != 'Y' && answer != 'N') {
         const auto key = platform::readKey();
         if (!key) {
             answer = 'N';
+            inputEnded = true;
             break;
         }
         answer = *key >= 'a' && *key <= 'z' ? static_cast<char>(*key - 32) : *key;
     }
     printError(textf("%c\n", answer));
+    // Nobody said N: a script's run that skipped what it asked about did not do its job.
+    if (inputEnded) {
+        if (!CommandLine.questionUnanswered) printError(textf("%s\n", textOf(textNoAnswer)));
+        CommandLine.questionUnanswered = true;
+        CommandLine.exitStatus = 1;
+    }
     return answer;
 }
 

@@ -27,7 +27,8 @@ inline constexpr FatalErrorTexts FatalError{};
 void printNotice(std::string_view text);
 void printNotice(std::string_view text, std::string_view name);
 // Reads keys until Y or N (either case), echoes it with a line end on the error stream; the
-// end of input answers N.
+// end of input answers N, says once in the run that no answer could be read, and makes the
+// exit code 1.
 char askYesNo();
 
 // Opens or raises: FatalError 25 when access is denied, else the number given, with the name.
