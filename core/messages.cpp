@@ -111,7 +111,10 @@ char askYesNo() {
 }
 
 void openOrDie(std::string_view name, platform::OpenMode mode, int error, platform::Stream& stream) {
-    const platform::Status status = platform::Stream::open(name, mode, stream);
+    dieUnlessOpened(platform::Stream::open(name, mode, stream), name, error);
+}
+
+void dieUnlessOpened(platform::Status status, std::string_view name, int error) {
     if (status == platform::Status::accessDenied) fatalError(errReadOnly, name);
     if (status != platform::Status::ok) fatalError(error, name);
 }

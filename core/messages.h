@@ -33,6 +33,8 @@ char askYesNo();
 
 // Opens or raises: FatalError 25 when access is denied, else the number given, with the name.
 void openOrDie(std::string_view name, platform::OpenMode mode, int error, platform::Stream& stream);
+// The same judgement of an open's status that the caller made itself.
+void dieUnlessOpened(platform::Status status, std::string_view name, int error);
 
 // The break hook: raises FatalError 17.
 [[noreturn]] void onCtrlBreak();
