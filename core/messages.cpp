@@ -46,6 +46,7 @@ void exitProgram(int code) {
 
 namespace {
 
+// The message of text and name (none without a text), then the clean-up and the end.
 [[noreturn]] void raise(const char* text, const std::string_view* name) {
     platform::setBreakChecking(false);  // the clean-up runs to its end
     FileStateRecord& state = FileState;
@@ -55,9 +56,11 @@ namespace {
         platform::deleteFile(state.copyName);
         state.archiveStream = nullptr;
     }
-    std::string message = textf("\n%s", text);
-    if (name) message += textf(" : '%.*s'", static_cast<int>(name->size()), name->data());
-    printError(message + "\n");
+    if (text) {
+        std::string message = textf("\n%s", text);
+        if (name) message += textf(" : '%.*s'", static_cast<int>(name->size()), name->data());
+        printError(message + "\n");
+    }
     if (state.memberStream) {
         state.memberStream->close();
         if (!CommandLine.updatingCommand) platform::deleteFile(state.outputName);
@@ -120,5 +123,9 @@ void dieUnlessOpened(platform::Status status, std::string_view name, int error) 
 }
 
 void onCtrlBreak() { fatalError(errCtrlBreak); }
+
+// The reader of standard output has gone: nobody is left to read a message there, and one on
+// the error stream would only tell the user what the pipe's own end knows already.
+void onClosedOutput() { raise(nullptr, nullptr); }
 
 void restoreBreakState() { platform::setBreakChecking(CommandLine.savedBreakState); }

@@ -38,6 +38,8 @@ void dieUnlessOpened(platform::Status status, std::string_view name, int error);
 
 // The break hook: raises FatalError 17.
 [[noreturn]] void onCtrlBreak();
+// The closed-output hook: the clean-up of a Ctrl-Break without any message, exit code 2.
+[[noreturn]] void onClosedOutput();
 // Exit hook: break checking back to what it was at start.
 void restoreBreakState();
 
