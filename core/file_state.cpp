@@ -11,6 +11,11 @@ void claim(const std::string& name, platform::Stream& stream) {
     openOrDie(name, platform::OpenMode::createExclusive, errCannotCreateTemp, stream);
 }
 
+void recordOutputFile(const std::string& name, platform::Stream& stream) {
+    FileState.outputName = name;
+    FileState.memberStream = &stream;
+}
+
 }  // namespace
 
 void trackArchiveStream(platform::Stream* stream) { FileState.archiveStream = stream; }
@@ -27,8 +32,15 @@ void claimTempArchive(const std::string& name, platform::Stream& stream) {
 
 void claimOutputFile(const std::string& name, platform::Stream& stream) {
     claim(name, stream);
-    FileState.outputName = name;
-    FileState.memberStream = &stream;
+    recordOutputFile(name, stream);
+}
+
+bool claimFreeOutputFile(const std::string& name, platform::Stream& stream) {
+    const platform::Status status = platform::Stream::open(name, platform::OpenMode::createExclusive, stream);
+    if (status == platform::Status::exists) return false;
+    dieUnlessOpened(status, name, errCannotCreateTemp);
+    recordOutputFile(name, stream);
+    return true;
 }
 
 platform::Status writeBeside(std::string_view base, std::string_view target, platform::Stream& stream) {

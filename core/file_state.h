@@ -55,6 +55,8 @@ void trackMemberStream(platform::Stream* stream);
 // is denied): a file of that name that this run did not make is never emptied or removed.
 void claimTempArchive(const std::string& name, platform::Stream& stream);
 void claimOutputFile(const std::string& name, platform::Stream& stream);
+// The same, but a name that is taken already is no failure: false, and nothing claimed.
+bool claimFreeOutputFile(const std::string& name, platform::Stream& stream);
 
 // Output that replaces target only when complete: a new file in target's directory, reached
 // from base (the directory the user named, a DOS prefix of target) without following a

@@ -46,6 +46,7 @@ void exitProgram(int code) {
 
 namespace {
 
+// The message of text and name (none without a text), then the clean-up and the end.
 [[noreturn]] void raise(const char* text, const std::string_view* name) {
     platform::setBreakChecking(false);  // the clean-up runs to its end
     FileStateRecord& state = FileState;
@@ -55,9 +56,11 @@ namespace {
         if (!state.copyName.empty()) platform::deleteFile(state.copyName);
         state.archiveStream = nullptr;
     }
-    std::string message = textf("\n%s", text);
-    if (name) message += textf(" : '%.*s'", static_cast<int>(name->size()), name->data());
-    printError(message + "\n");
+    if (text) {
+        std::string message = textf("\n%s", text);
+        if (name) message += textf(" : '%.*s'", static_cast<int>(name->size()), name->data());
+        printError(message + "\n");
+    }
     if (state.memberStream) {
         state.memberStream->close();
         if (!CommandLine.updatingCommand) platform::deleteFile(state.outputName);
@@ -90,24 +93,39 @@ void printNotice(std::string_view text, std::string_view name) {
 
 char askYesNo() {
     char answer = 0;
+    bool inputEnded = false;
     while (answer != 'Y' && answer != 'N') {
         const auto key = platform::readKey();
         if (!key) {
             answer = 'N';
+            inputEnded = true;
             break;
         }
         answer = *key >= 'a' && *key <= 'z' ? static_cast<char>(*key - 32) : *key;
     }
     printError(textf("%c\n", answer));
+    // Nobody said N: a script's run that skipped what it asked about did not do its job.
+    if (inputEnded) {
+        if (!CommandLine.questionUnanswered) printError(textf("%s\n", textOf(textNoAnswer)));
+        CommandLine.questionUnanswered = true;
+        CommandLine.exitStatus = 1;
+    }
     return answer;
 }
 
 void openOrDie(std::string_view name, platform::OpenMode mode, int error, platform::Stream& stream) {
-    const platform::Status status = platform::Stream::open(name, mode, stream);
+    dieUnlessOpened(platform::Stream::open(name, mode, stream), name, error);
+}
+
+void dieUnlessOpened(platform::Status status, std::string_view name, int error) {
     if (status == platform::Status::accessDenied) fatalError(errReadOnly, name);
     if (status != platform::Status::ok) fatalError(error, name);
 }
 
 void onCtrlBreak() { fatalError(errCtrlBreak); }
+
+// The reader of standard output has gone: nobody is left to read a message there, and one on
+// the error stream would only tell the user what the pipe's own end knows already.
+void onClosedOutput() { raise(nullptr, nullptr); }
 
 void restoreBreakState() { platform::setBreakChecking(CommandLine.savedBreakState); }

@@ -27,14 +27,19 @@ inline constexpr FatalErrorTexts FatalError{};
 void printNotice(std::string_view text);
 void printNotice(std::string_view text, std::string_view name);
 // Reads keys until Y or N (either case), echoes it with a line end on the error stream; the
-// end of input answers N.
+// end of input answers N, says once in the run that no answer could be read, and makes the
+// exit code 1.
 char askYesNo();
 
 // Opens or raises: FatalError 25 when access is denied, else the number given, with the name.
 void openOrDie(std::string_view name, platform::OpenMode mode, int error, platform::Stream& stream);
+// The same judgement of an open's status that the caller made itself.
+void dieUnlessOpened(platform::Status status, std::string_view name, int error);
 
 // The break hook: raises FatalError 17.
 [[noreturn]] void onCtrlBreak();
+// The closed-output hook: the clean-up of a Ctrl-Break without any message, exit code 2.
+[[noreturn]] void onClosedOutput();
 // Exit hook: break checking back to what it was at start.
 void restoreBreakState();
 

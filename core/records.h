@@ -31,6 +31,7 @@ struct CommandLineRecord {
     std::array<PatternEntry, maxPatterns> PatternTable;
     int patternCount = -1;  // -1 until the archive name has been seen
     int exitStatus = 0;
+    bool questionUnanswered = false;  // a question met the end of input (its notice is given)
     uint8_t testOnly = 0;  // 1 for command T: decoded data runs through the CRC, is not written
     bool savedBreakState = false;
 };

@@ -103,6 +103,9 @@ constexpr TextRow table[] = {
     {textUsageSelfExtractor, original, "Сделать самораскручивающ.архив"_cp866, "Make self-extracting archive"},
     {textUsageTest, original, "Тест на целостн-ть архива"_cp866, "Test archive integrity"},
 
+    {textNoAnswer, host, "Нет ответа, ввод кончился: принят ответ N"_cp866,
+     "No answer, the input has ended: taken as N"},
+
     {textSkippedNoCp866Form, host, "Пропущено, имя без формы в кодовой странице 866"_cp866,
      "Skipped, the name has no form in code page 866"},
     {textSkippedSeparatorInName, host, "Пропущено, в имени есть \\ или двоеточие"_cp866,

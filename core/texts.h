@@ -55,6 +55,8 @@ enum TextId : int {
     textUsageList,
     textUsageSelfExtractor,
     textUsageTest,
+    // A question that the end of input answered.
+    textNoAnswer,
     // Files left out of a collection or a directory search.
     textSkippedNoCp866Form,
     textSkippedSeparatorInName,

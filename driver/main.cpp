@@ -39,6 +39,7 @@ std::vector<std::string> takeWords(int argc, char** argv) {
 int main(int argc, char** argv) {
     platform::openMissingStandardStreams();
     platform::setBreakHook(onCtrlBreak);
+    platform::setClosedOutputHook(onClosedOutput);
     platform::installBreakSignals();
     platform::keepLookups(true);  // what is learnt of directories holds for the run
     CommandLine.savedBreakState = platform::breakChecking();

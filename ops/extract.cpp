@@ -195,6 +195,7 @@ bool prepareOutput(const std::string& path) {
     // An existing read-only file is replaced only by a member with exactly its attributes.
     if ((found->attributes & platform::attrReadOnly) && (found->attributes & 0xFF) != oldHeader.attributes()) {
         printError(textf("'%s' %s\n", path.c_str(), FatalError[errReadOnly]));
+        CommandLine.exitStatus = 1;
         return false;
     }
     answer = 'Y';

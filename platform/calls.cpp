@@ -12,6 +12,7 @@ namespace {
 
 std::atomic<int> breakFlag{0};  // lock-free: set by the signal handler, read by every thread
 void (*breakHook)() = nullptr;
+void (*closedOutputHook)() = nullptr;
 bool checking = false;
 thread_local bool helperThread = false;
 std::atomic<bool> helpersStopping{false};
@@ -48,6 +49,12 @@ void setBreakHook(void (*hook)()) { breakHook = hook; }
 void setBreakChecking(bool on) { checking = on; }
 bool breakChecking() { return checking; }
 bool breakPending() { return breakFlag != 0; }
+
+void setClosedOutputHook(void (*hook)()) { closedOutputHook = hook; }
+
+void standardOutputClosed() {
+    if (!helperThread && checking && closedOutputHook) closedOutputHook();
+}
 
 void installBreakSignals() {
     struct sigaction action {};

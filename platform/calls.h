@@ -16,6 +16,13 @@ void installBreakSignals();
 // True while a break is pending and not yet handled.
 bool breakPending();
 
+// Called by start-up: the function run when a write to standard output finds that its reader
+// has gone (a closed pipe). Run like the break hook: on the main thread, while break checking
+// is on, so that it cannot start again inside the clean-up it begins.
+void setClosedOutputHook(void (*hook)());
+// Told by the write that met the closed pipe.
+void standardOutputClosed();
+
 // Run first by every platform call: handles a pending break (through the hook) and returns
 // the fault that the fault-injection setting asks this call to report, if any.
 Fault enterCall();

@@ -89,7 +89,7 @@ std::vector<std::optional<std::string>> commandLineWords(int argc, char** argv) 
     return words;
 }
 
-void runCommandLine(const std::string& hostCommand) {
+bool runCommandLine(const std::string& hostCommand) {
     enterCall();
     Stream::standardOutput().flush();
     struct sigaction ignore {}, saved {};
@@ -106,12 +106,16 @@ void runCommandLine(const std::string& hostCommand) {
         ::execl("/bin/sh", "sh", "-c", hostCommand.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    bool succeeded = false;
     if (child > 0) {
         int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        pid_t waited = 0;
+        while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
         }
+        succeeded = waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     ::sigaction(SIGINT, &saved, nullptr);
+    return succeeded;
 }
 
 void exitProcess(int code) {

@@ -34,8 +34,9 @@ std::optional<std::string> environmentValue(const char* name);
 // The command-line words in CP866; nothing for a word that has no CP866 form.
 std::vector<std::optional<std::string>> commandLineWords(int argc, char** argv);
 
-// Runs a host command line through /bin/sh -c and waits, ignoring SIGINT meanwhile.
-void runCommandLine(const std::string& hostCommand);
+// Runs a host command line through /bin/sh -c and waits, ignoring SIGINT meanwhile. True when
+// the command ran and ended with exit code 0.
+bool runCommandLine(const std::string& hostCommand);
 
 // Flushes standard output, restores the terminal and ends the process.
 [[noreturn]] void exitProcess(int code);

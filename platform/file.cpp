@@ -129,11 +129,13 @@ Status writeFile(Handle handle, const void* buffer, std::size_t count, std::size
     while (written < count) {
         const ssize_t n = ::write(handle, bytes + written, count - written);
         if (n < 0) {
-            if (errno == EINTR) {
+            const int error = errno;
+            if (error == EINTR) {
                 enterCall();
                 continue;
             }
-            return statusOfErrno(errno);
+            if (error == EPIPE && handle == STDOUT_FILENO) standardOutputClosed();
+            return statusOfErrno(error);
         }
         if (n == 0) return Status::diskFull;
         written += static_cast<std::size_t>(n);

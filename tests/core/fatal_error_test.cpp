@@ -106,27 +106,51 @@ TEST_F(FatalErrorCleanUp, ClearedTemporaryStaysOnDisk) {
     EXPECT_TRUE(exists("ZORVA.)2("));
 }
 
+// askYesNo with keys on standard input (a pipe that ends after them); what it echoes goes to
+// echoed.
+char answerFrom(const std::string& keys, std::string& echoed) {
+    int pipeEnds[2];
+    EXPECT_EQ(pipe(pipeEnds), 0);
+    EXPECT_EQ(write(pipeEnds[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    close(pipeEnds[1]);
+    const int savedInput = dup(0);
+    dup2(pipeEnds[0], 0);
+    testsupport::CapturedHandle err(2);
+    const char answer = askYesNo();
+    echoed = err.bytes();
+    dup2(savedInput, 0);
+    close(savedInput);
+    close(pipeEnds[0]);
+    return answer;
+}
+
 TEST(AskYesNo, IgnoresOtherKeysAndEchoesTheUpperCaseAnswer) {
+    const std::string noAnswer = platform::toHostText(std::string(textOf(textNoAnswer)) + "\n");
     const struct {
         const char* keys;
         char answer;
-    } cases[] = {{"y", 'Y'}, {"abc n", 'N'}, {"\n\rxY", 'Y'}, {"", 'N'}, {"zzz", 'N'}};
+        bool inputEnded;
+    } cases[] = {{"y", 'Y', false}, {"abc n", 'N', false}, {"\n\rxY", 'Y', false}, {"", 'N', true}, {"zzz", 'N', true}};
     for (const auto& c : cases) {
-        int pipeEnds[2];
-        ASSERT_EQ(pipe(pipeEnds), 0);
-        ASSERT_EQ(write(pipeEnds[1], c.keys, std::string(c.keys).size()), static_cast<ssize_t>(std::string(c.keys).size()));
-        close(pipeEnds[1]);
-        const int savedInput = dup(0);
-        dup2(pipeEnds[0], 0);
-        testsupport::CapturedHandle err(2);
-        const char answer = askYesNo();
-        const std::string echoed = err.bytes();
-        dup2(savedInput, 0);
-        close(savedInput);
-        close(pipeEnds[0]);
-        EXPECT_EQ(answer, c.answer) << c.keys;
-        EXPECT_EQ(echoed, std::string(1, c.answer) + "\n") << c.keys;
+        resetRecords();
+        std::string echoed;
+        EXPECT_EQ(answerFrom(c.keys, echoed), c.answer) << c.keys;
+        EXPECT_EQ(echoed, std::string(1, c.answer) + "\n" + (c.inputEnded ? noAnswer : "")) << c.keys;
+        EXPECT_EQ(CommandLine.exitStatus, c.inputEnded ? 1 : 0) << c.keys;
     }
+}
+
+TEST(AskYesNo, SaysOnceInTheRunThatTheInputEnded) {
+    resetRecords();
+    std::string first, second, answered;
+    answerFrom("", first);
+    answerFrom("", second);
+    EXPECT_EQ(answerFrom("y", answered), 'Y');
+    EXPECT_THAT(first, testing::StartsWith("N\n"));
+    EXPECT_GT(first.size(), 2u);
+    EXPECT_EQ(second, "N\n");
+    EXPECT_EQ(answered, "Y\n");
+    EXPECT_EQ(CommandLine.exitStatus, 1);  // a later answer does not undo it
 }
 
 }  // namespace

@@ -97,7 +97,8 @@ def extraction(locale, answers):
 
 
 def viewer():
-    """p -v refuses a ZORVA.TMP that is a link, dangling or not, and leaves it and its target."""
+    """p -v leaves a ZORVA.TMP that is a link, dangling or not, and its target alone: the viewer
+    gets a file of another name, which is gone afterwards."""
     for target in ("outside/PLAIN.TXT", "outside/MADE.TXT"):
         with zrvtest.scratch("zrv-links-") as work:
             zrvtest.put(work, "LINKS.ZRV", zrvfix.ARCHIVES["links"]())
@@ -106,11 +107,11 @@ def viewer():
             before = snapshot(outside)
             result = zrvtest.run(ZRV, ["p", "-vcat", "LINKS"], work)
             what = f"p -v with ZORVA.TMP -> {target}"
-            check(f"{what}: exit code", result.returncode, 2)
-            check(f"{what}: the message", result.stderr.endswith("Не создать временный файл   : 'ZORVA.TMP'\n"
-                                                                 .encode("cp866")), True)
+            check(f"{what}: exit code", result.returncode, 0)
+            check(f"{what}: the members viewed", b"<<< OK\\FINE.TXT >>>\nfine\n" in result.stdout, True)
             check(f"{what}: outside", snapshot(outside), before)
             check(f"{what}: the link", os.readlink(os.path.join(work, "ZORVA.TMP")), target)
+            check(f"{what}: left behind", sorted(os.listdir(work)), ["LINKS.ZRV", "ZORVA.TMP", "outside"])
 
 
 def self_extractor():

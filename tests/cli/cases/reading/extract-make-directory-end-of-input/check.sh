@@ -1,0 +1,1 @@
+test ! -e SUB && test ! -e TOP && test "$(ls)" = NESTED.ZRV

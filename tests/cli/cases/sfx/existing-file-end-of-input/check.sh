@@ -1,0 +1,3 @@
+set -e
+test "$(cat ARC.COM)" = old
+test ! -e "ZORVA.)2("
