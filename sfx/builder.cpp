@@ -23,8 +23,6 @@ void write(platform::Stream& stream, const void* bytes, std::size_t count, const
     if (!stream.write(bytes, count)) failWrite(name);
 }
 
-bool isSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
-
 // Step over one member's data, or end the walk when the archive cannot be positioned there.
 bool skipData(platform::Stream& archive) { return archive.seekBy(oldHeader.packedSize()); }
 
@@ -99,15 +97,10 @@ std::vector<uint8_t> patchedLargeStub(std::string_view ownName) {
 
 void cutToBareName(MemberHeader& header) {
     const std::size_t n = static_cast<std::size_t>(header.nameLength());
-    const char* name = reinterpret_cast<const char*>(header.bytes + headerField::name);
-    std::size_t k = 0;  // bytes up to and including the last separator
-    for (std::size_t i = 0; i < n; ++i) {
-        if (isLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < n)
-            ++i;
-        else if (isSeparator(name[i]))
-            k = i + 1;
-    }
-    if (k == 0) return;
+    const std::string_view name(reinterpret_cast<const char*>(header.bytes + headerField::name), n);
+    const std::size_t slash = findLastChar(name, '\\');
+    if (slash == noPosition) return;
+    const std::size_t k = slash + 1;  // bytes up to and including the last backslash
     const std::size_t end = header.length();
     std::memmove(header.bytes + headerField::name, header.bytes + headerField::name + k, end - headerField::name - k);
     header.bytes[headerField::nameLength] = static_cast<uint8_t>(n - k);

@@ -29,7 +29,8 @@ std::vector<uint8_t> patchedSmallStub(uint32_t total);
 std::vector<uint8_t> patchedLargeStub(std::string_view ownName);
 
 // Cuts the directory part off the stored name of a header (everything up to the last
-// separator), keeping the bytes behind the name right behind it; a new checksum.
+// backslash that is not the second byte of a two-byte character), keeping the bytes behind
+// the name right behind it; a new checksum. A name without a backslash stays as it is.
 void cutToBareName(MemberHeader& header);
 
 // DIR\NAME.ZRV with home D:\OUT\ gives D:\OUT\NAME.EXE.

@@ -117,8 +117,9 @@ TEST(SfxNames, DirectoriesAreCutOff) {
         {"SUB\\DIR\\FILE.TXT", "FILE.TXT"},
         {"FILE.TXT", "FILE.TXT"},
         {"\\TOP\\F.TXT", "F.TXT"},
-        {"A/B.TXT", "B.TXT"},        // DOS takes "/" as a separator too
-        {"C:F.TXT", "F.TXT"},        // and a drive prefix
+        {"A/B.TXT", "A/B.TXT"},      // only a backslash separates stored directories
+        {"C:F.TXT", "C:F.TXT"},
+        {"A/B\\C:D.TXT", "C:D.TXT"},
         {"\x80\\X.TXT", "\x80\\X.TXT"},  // a backslash that is a second byte is no separator
     };
     for (const auto& row : rows) {
