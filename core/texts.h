@@ -103,6 +103,7 @@ enum TextId : int {
     textCreated,
     textKeywordTooLong,
     textKeywordLikeHeader,
+    textNotDosName,
     textIdCount
 };
 

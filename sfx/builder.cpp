@@ -11,6 +11,7 @@
 #include "engine/engine_io.h"
 #include "format/selection.h"
 #include "platform/file.h"
+#include "sfx/dos_names.h"
 
 namespace {
 
@@ -31,6 +32,14 @@ std::vector<uint8_t> keywordBytes() {
     std::vector<uint8_t> bytes(SwitchFlags.sfxKeyword.begin(), SwitchFlags.sfxKeyword.end());
     bytes.push_back(0);
     return bytes;
+}
+
+// A member that its stub could only extract under another name, or not at all, makes no file.
+void checkMemberName(bool large, const StubImage& stub) {
+    const std::string_view name(reinterpret_cast<const char*>(oldHeader.bytes + headerField::name),
+                                static_cast<std::size_t>(oldHeader.nameLength()));
+    const bool creates = large ? largeStubCanCreate(name) : smallStubCanCreate(name);
+    if (!creates || oldHeader.size() > stub.longestHeader) fatalMessage(textOf(textNotDosName), memberName);
 }
 
 // The large form's key word must leave the first header where the reading commands find it.
@@ -144,6 +153,7 @@ void makeSelfExtractor() {
             continue;
         }
         if (!large) cutToBareName(oldHeader);
+        checkMemberName(large, stub);
         writeHeader(oldHeader);
         EngineIo.crcCopy = false;
         copyWithCrc(archive, tempArchive, oldHeader.packedSize());

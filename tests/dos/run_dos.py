@@ -145,6 +145,19 @@ def directories_are_cut_off(zrv, d, c):
 
 
 @case("small")
+def widest_dos_names(zrv, d, c):
+    """The longest names the builder lets into the small form fill the stub's header buffer."""
+    names = [b"ABCDEFGH.TXT", b"ABCDEFGH", b"A.B", b"12345678.9AB"]
+    make(zrv, d, stored(b"SUB\\DIR\\" + names[0], HELLO) + b"".join(stored(n, n) for n in names[1:]))
+    (r,) = run(d, [Step("ARC.COM")])
+    c.equal("output", r.out, SMALL_BANNER + b"".join(n + b" " + SHADE + b"\r\n" for n in names))
+    c.equal("exit code", r.rc, 0)
+    c.file("ABCDEFGH.TXT", HELLO)
+    for n in names[1:]:
+        c.file(n.decode(), n)
+
+
+@case("small")
 def existing_file_question(zrv, d, c):
     archive = stored(b"OLD.TXT", b"new contents\r\n") + stored(b"KEEP.TXT", b"kept?\r\n") + stored(b"B.TXT", b"b")
     make(zrv, d, archive)
@@ -324,7 +337,12 @@ def directories_pair_two_byte_characters_from_the_first_byte(zrv, d, c):
             ("ФАЙЛЫ\\ДОК\\A.TXT", [], b" Write Error\r\n", 1),  # both backslashes are second bytes
             ("ЎЎ\\D\\A.TXT", ["ЎЎ", "ЎЎ\\D"], b" .\r\n", 0)]
     for i, (path, _, _, _) in enumerate(rows):
-        make_as(zrv, d, f"ARC{i}.EXE", stored(path.encode("cp866"), HELLO), ["-x"])
+        # zrv s refuses the second path (DOS splits it at the backslashes the stub pairs), so
+        # its member goes in under a name of the same length with the same separators.
+        member = stored(path.encode("cp866"), HELLO)
+        stand_in = stored(bytes(b if b < 0x80 else ord("A") for b in path.encode("cp866")), HELLO)
+        make_as(zrv, d, f"ARC{i}.EXE", stand_in, ["-x"])
+        zrvtest.put(d, f"ARC{i}.EXE", zrvtest.read(d, f"ARC{i}.EXE").replace(stand_in, member))
     results = run(d, ["HOOK"] + [Step(f"ARC{i}.EXE -x") for i in range(len(rows))] + ["HOOK D"])
     for (path, _, end, rc), r in zip(rows, results):
         c.equal(f"output for {path}", r.out, LARGE_BANNER + path.encode("cp866") + end)

@@ -140,6 +140,39 @@ def refusals():
         check("key word too long: nothing left", sorted(os.listdir(work)), ["ARC.ZRV"])
 
 
+def with_extra_bytes(member, extra):
+    """A stored member whose header carries bytes behind its CRC field."""
+    size = member[0]
+    body = member[2:2 + size] + extra
+    return bytes([len(body), sum(body) & 0xFF]) + body + member[2 + size:]
+
+
+def members_stubs_cannot_extract():
+    """A member that a stub could write only under another name, or not at all, makes no file:
+    exit code 2, the member named, nothing left behind."""
+    rows = [([], b"SUB\\ADDUSER.CONF", b"SUB\\ADDUSER.CONF"),  # the cut name's extension is too long
+            ([], b"A/B.TXT", b"A/B.TXT"),                       # a slash does not cut, and DOS splits there
+            ([], b"C:F.TXT", b"C:F.TXT"),
+            ([], b"A.B.C", b"A.B.C"),
+            (["-x"], b"DOC\\BASE-PASSWD\\USERS.TXT", b"DOC\\BASE-PASSWD\\USERS.TXT"),
+            (["-x"], b"ADDUSER.LOCAL.CONF", b"ADDUSER.LOCAL.CONF")]
+    for args, name, shown in rows:
+        with fresh(stored(b"GOOD.TXT", b"g") + stored(name, b"n")) as work:
+            r = zrv(work, "s", *args, "ARC")
+            check(f"{name} {args}: exit code", r.returncode, 2)
+            check(f"{name} {args}: message", cp("Sfx не извлечет файл под этим именем (в DOS имена 8.3) : '")
+                  + shown + b"'" in r.stderr, True)
+            check(f"{name} {args}: nothing left", sorted(os.listdir(work)), ["ARC.ZRV"])
+    # A header longer than the small stub's buffer, with a name it takes.
+    with fresh(with_extra_bytes(stored(b"ABCDEFGH.TXT", b"n"), b"XY")) as work:
+        check("extra header bytes: small form exit code", zrv(work, "s", "ARC").returncode, 2)
+        check("extra header bytes: large form exit code", zrv(work, "s", "-x", "ARC").returncode, 0)
+    # The names just within the rules.
+    with fresh(stored(b"SUB\\ABCDEFGH.TXT", b"a") + stored(b"!", b"b") + stored(b"SUB\\..\\A.B", b"c")) as work:
+        check("widest names: small form", zrv(work, "s", "ARC").returncode, 0)
+        check("widest names: large form", zrv(work, "s", "-x", "ARC").returncode, 0)
+
+
 def overwrite():
     with fresh(stored(b"A.TXT", b"a")) as work:
         zrvtest.put(work, "ARC.COM", b"old")
@@ -158,7 +191,8 @@ def overwrite():
         check("rebuild: files left", sorted(os.listdir(work)), ["ARC.COM"])
 
 
-for test in (threshold, small_names_and_skips, large_form, refusals, overwrite):
+for test in (threshold, small_names_and_skips, large_form, refusals, members_stubs_cannot_extract,
+             overwrite):
     test()
 for p in problems:
     print("FAIL " + p)
