@@ -104,6 +104,7 @@ enum TextId : int {
     textKeywordTooLong,
     textKeywordLikeHeader,
     textNotDosName,
+    textTooLargeForSmallForm,
     textIdCount
 };
 

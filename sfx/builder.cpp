@@ -88,6 +88,13 @@ std::array<uint8_t, exeHeaderLength> sfxExeHeader(uint32_t loadImageSize, const 
     return header;
 }
 
+bool smallFormFits(uint64_t total) {
+    constexpr uint64_t pspParagraphs = 256 / 16;
+    const uint64_t pages = (exeHeaderLength + total + 511) / 512;
+    const uint64_t loadImage = pages * (512 / 16) - exeHeaderLength / 16;  // whole pages, less the header
+    return pspParagraphs + loadImage + smallStubImage().workParagraphs <= largestProgramBlock;
+}
+
 std::vector<uint8_t> patchedSmallStub(uint32_t total) {
     const StubImage& stub = smallStubImage();
     std::vector<uint8_t> image(stub.bytes, stub.bytes + stub.length);
@@ -168,6 +175,8 @@ void makeSelfExtractor() {
         releaseTempArchive();
         return;
     }
+    if (!large && !smallFormFits(static_cast<uint64_t>(sectionLength) + stub.length))
+        fatalMessage(textOf(textTooLargeForSmallForm), CommandLine.archiveName);
     const uint32_t length = static_cast<uint32_t>(sectionLength);
     const uint32_t total = length + static_cast<uint32_t>(stub.length);
     if (!tempArchive.seek(0)) fatalError(errCannotRead, tempName);

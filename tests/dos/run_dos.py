@@ -24,6 +24,7 @@ SHADE = b"\xb0"
 TEXT = text(20000, 1)         # five blocks, frozen
 NOISE = noise(5000, 2)        # stored: does not shrink
 HELLO = b"hello, DOS\r\n"
+FILL = noise(700000, 13)      # more than the small form can hold in memory
 INFLATED = 0x7F000000         # an original size of 2.1 GB (the melt counts it as signed): one byte changed
 CASES = {}
 
@@ -155,6 +156,37 @@ def widest_dos_names(zrv, d, c):
     c.file("ABCDEFGH.TXT", HELLO)
     for n in names[1:]:
         c.file(n.decode(), n)
+
+
+def filled(zrv, fill):
+    """Members around a stored fill of fill bytes: text frozen before and after it."""
+    head, tail = frozen(zrv, {"HEAD.TXT": TEXT, "TAIL.TXT": text(30000, 11)})
+    return head + stored(b"FILL.BIN", FILL[:fill]) + tail
+
+
+@case("small")
+def largest_small_exe_runs(zrv, d, c):
+    """The largest small form that zrv s makes loads whole into the memory DOS gives it and
+    runs with its work area behind the file: every member comes out, the last from its end."""
+    def made(fill):
+        built = build_sfx(zrv, d, filled(zrv, fill), [])
+        if built.returncode == 0:
+            os.unlink(os.path.join(d, "ARC.EXE"))
+        return built.returncode == 0
+    fits, refused = 500000, len(FILL)
+    c.equal("a fill of 500000 bytes is made", made(fits), True)
+    c.equal(f"a fill of {refused} bytes is refused", made(refused), False)
+    while refused - fits > 1:
+        middle = (fits + refused) // 2
+        fits, refused = (middle, refused) if made(middle) else (fits, middle)
+    make(zrv, d, filled(zrv, fits))
+    (r,) = run(d, [Step("ARC.EXE")])
+    last = b"TAIL.TXT " + SHADE * 8 + b"\r\n"
+    c.equal("output ends", r.out[-len(last):], last)
+    c.equal("exit code", r.rc, 0)
+    c.file("HEAD.TXT", TEXT)
+    c.file("FILL.BIN", FILL[:fits])
+    c.file("TAIL.TXT", text(30000, 11))
 
 
 @case("small")
@@ -409,6 +441,21 @@ def crc_and_header_errors(zrv, d, c):
     c.equal("header output", hdr.out, LARGE_BANNER + b"Header Error\r\n")
     c.equal("header exit code", hdr.rc, 1)
     c.file("BAD.TXT", None)
+
+
+@case("large")
+def archive_beyond_the_small_form(zrv, d, c):
+    """What the small form cannot hold in memory the large one reads from its file."""
+    archive = filled(zrv, len(FILL))
+    refused = build_sfx(zrv, d, archive, [])
+    c.equal("small form refused", refused.returncode, 2)
+    make(zrv, d, archive, ["-x"])
+    (r,) = run(d, [Step("ARC.EXE")])
+    c.equal("output", r.out, LARGE_BANNER + b"HEAD.TXT .....\r\nFILL.BIN " + b"." * 171 + b"\r\nTAIL.TXT ........\r\n")
+    c.equal("exit code", r.rc, 0)
+    c.file("HEAD.TXT", TEXT)
+    c.file("FILL.BIN", FILL)
+    c.file("TAIL.TXT", text(30000, 11))
 
 
 def batch_archive(keyword_args):

@@ -173,6 +173,18 @@ def members_stubs_cannot_extract():
         check("widest names: large form", zrv(work, "s", "-x", "ARC").returncode, 0)
 
 
+def too_large_for_the_small_form():
+    """The small form must fit into DOS memory whole; the large form takes any size."""
+    with fresh(stored(b"BIG.BIN", bytes(i % 251 for i in range(700000)))) as work:
+        r = zrv(work, "s", "ARC")
+        check("700 KB small form: exit code", r.returncode, 2)
+        check("700 KB small form: message", cp("Для малой Sfx архив велик: не войдет в память DOS, нужен ключ x : 'ARC.ZRV'")
+              in r.stderr, True)
+        check("700 KB small form: nothing left", sorted(os.listdir(work)), ["ARC.ZRV"])
+        check("700 KB large form: exit code", zrv(work, "s", "-x", "ARC").returncode, 0)
+        lists(work, "ARC.EXE", 1)
+
+
 def overwrite():
     with fresh(stored(b"A.TXT", b"a")) as work:
         zrvtest.put(work, "ARC.COM", b"old")
@@ -192,7 +204,7 @@ def overwrite():
 
 
 for test in (threshold, small_names_and_skips, large_form, refusals, members_stubs_cannot_extract,
-             overwrite):
+             too_large_for_the_small_form, overwrite):
     test()
 for p in problems:
     print("FAIL " + p)
