@@ -6,8 +6,8 @@
 #include <string_view>
 
 // One to eight characters, then optionally a dot and one to three more, none of them one that
-// DOS refuses in a name (control characters, the blank and "*+,./:;<=>?[\]|, the dot apart
-// from the one before the extension). Bytes are taken one by one, as DOS takes them.
+// DOS refuses in a name: control characters, the blank, " * + , . / : ; < = > ? [ \ ] | (the
+// dot apart from the one before the extension). Bytes are taken one by one, as DOS takes them.
 bool isDosName(std::string_view name);
 
 // The small stub extracts a bare name, or shows the member named "!" on the screen.

@@ -79,6 +79,12 @@ TEST(SfxStubImages, WorkAreasAndStacks) {
     EXPECT_GE(large.workParagraphs * 16u, 628u * 2 + 941 * 2 + 627 * 2 + 4096 + 16384);
 }
 
+TEST(SfxStubImages, HeaderBuffers) {
+    // The small stub takes an 8.3 name and its CRC; the large one every header the reader passes.
+    EXPECT_EQ(smallStubImage().longestHeader, 22 + 12);
+    EXPECT_GE(largeStubImage().longestHeader, 22 + maxStoredNameLength);
+}
+
 TEST(SfxStubImages, HeadsHoldThePatchFields) {
     const StubImage& small = smallStubImage();
     EXPECT_EQ(small.bytes[0], 0xEB);  // short jump
