@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
+#include <string>
 
 #include "core/names.h"
 
@@ -19,6 +21,15 @@ bool isPart(std::string_view part, std::size_t longest) {
     return true;
 }
 
+// DOS opens its devices under these names, whatever the extension, instead of a file.
+bool isDeviceName(std::string_view base) {
+    constexpr std::string_view devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
+                                            "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+    std::string upper(base);
+    upcaseName(upper);
+    return std::find(std::begin(devices), std::end(devices), upper) != std::end(devices);
+}
+
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Where the part that begins at start ends: at the next separator that is not the second byte
@@ -33,8 +44,9 @@ std::size_t partEnd(std::string_view name, std::size_t start) {
 
 bool isDosName(std::string_view name) {
     const std::size_t dot = name.find('.');
-    if (dot == std::string_view::npos) return isPart(name, 8);
-    return isPart(name.substr(0, dot), 8) && isPart(name.substr(dot + 1), 3);
+    const std::string_view base = name.substr(0, dot);
+    if (!isPart(base, 8) || isDeviceName(base)) return false;
+    return dot == std::string_view::npos || isPart(name.substr(dot + 1), 3);
 }
 
 bool smallStubCanCreate(std::string_view name) { return name == "!" || isDosName(name); }

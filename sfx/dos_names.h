@@ -8,6 +8,7 @@
 // One to eight characters, then optionally a dot and one to three more, none of them one that
 // DOS refuses in a name: control characters, the blank, " * + , . / : ; < = > ? [ \ ] | (the
 // dot apart from the one before the extension). Bytes are taken one by one, as DOS takes them.
+// A device's name (CON, NUL, LPT1 and the others, with any extension) names no file.
 bool isDosName(std::string_view name);
 
 // The small stub extracts a bare name, or shows the member named "!" on the screen.

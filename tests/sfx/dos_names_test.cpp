@@ -32,6 +32,11 @@ TEST(SfxDosNames, EightDotThreeOnly) {
         {"A?", false},
         {"A+B", false},
         {"A\tB", false},
+        {"CON", false},  // devices, whatever the extension or case
+        {"nul.txt", false},
+        {"LPT1.DOC", false},
+        {"CONFIG.SYS", true},
+        {"COM5", true},
     };
     for (const auto& row : rows) EXPECT_EQ(isDosName(row.name), row.dos) << row.name;
 }
@@ -65,6 +70,7 @@ TEST(SfxDosNames, LargeStubNeedsEveryDirectoryToBeADosName) {
         {"", false},
         {"\\", false},
         {"SUB\\A:B.TXT", false},
+        {"AUX\\F.TXT", false},
         {"\x80\\\x80\\A.TXT", false},  // the stub sees one part, DOS three
     };
     for (const auto& row : rows) EXPECT_EQ(largeStubCanCreate(row.name), row.creates) << row.name;
