@@ -175,6 +175,10 @@ constexpr TextRow table[] = {
     {textKeywordTooLong, host, "Ключевое слово длиннее %zu байт"_cp866, "Key word longer than %zu bytes"},
     {textKeywordLikeHeader, host, "Ключевое слово похоже на заголовок архива"_cp866,
      "Key word looks like an archive header"},
+    {textNotDosName, host, "Sfx не извлечет файл под этим именем (в DOS имена 8.3)"_cp866,
+     "The Sfx cannot extract a file under this name (DOS names are 8.3)"},
+    {textTooLargeForSmallForm, host, "Для малой Sfx архив велик: не войдет в память DOS, нужен ключ x"_cp866,
+     "The archive is too large for the small Sfx: it does not fit into DOS memory; use switch x"},
 };
 
 // What the compiler checks of every row, so that a text cannot go wrong in one language only.

@@ -109,6 +109,8 @@ enum TextId : int {
     textCreated,
     textKeywordTooLong,
     textKeywordLikeHeader,
+    textNotDosName,
+    textTooLargeForSmallForm,
     textIdCount
 };
 

@@ -11,6 +11,7 @@
 #include "engine/engine_io.h"
 #include "format/selection.h"
 #include "platform/file.h"
+#include "sfx/dos_names.h"
 
 namespace {
 
@@ -23,8 +24,6 @@ void write(platform::Stream& stream, const void* bytes, std::size_t count, const
     if (!stream.write(bytes, count)) failWrite(name);
 }
 
-bool isSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
-
 // Step over one member's data, or end the walk when the archive cannot be positioned there.
 bool skipData(platform::Stream& archive) { return archive.seekBy(oldHeader.packedSize()); }
 
@@ -33,6 +32,14 @@ std::vector<uint8_t> keywordBytes() {
     std::vector<uint8_t> bytes(SwitchFlags.sfxKeyword.begin(), SwitchFlags.sfxKeyword.end());
     bytes.push_back(0);
     return bytes;
+}
+
+// A member that its stub could only extract under another name, or not at all, makes no file.
+void checkMemberName(bool large, const StubImage& stub) {
+    const std::string_view name(reinterpret_cast<const char*>(oldHeader.bytes + headerField::name),
+                                static_cast<std::size_t>(oldHeader.nameLength()));
+    const bool creates = large ? largeStubCanCreate(name) : smallStubCanCreate(name);
+    if (!creates || oldHeader.size() > stub.longestHeader) fatalMessage(textOf(textNotDosName), memberName);
 }
 
 // The large form's key word must leave the first header where the reading commands find it.
@@ -81,6 +88,13 @@ std::array<uint8_t, exeHeaderLength> sfxExeHeader(uint32_t loadImageSize, const 
     return header;
 }
 
+bool smallFormFits(uint64_t total) {
+    constexpr uint64_t pspParagraphs = 256 / 16;
+    const uint64_t pages = (exeHeaderLength + total + 511) / 512;
+    const uint64_t loadImage = pages * (512 / 16) - exeHeaderLength / 16;  // whole pages, less the header
+    return pspParagraphs + loadImage + smallStubImage().workParagraphs <= largestProgramBlock;
+}
+
 std::vector<uint8_t> patchedSmallStub(uint32_t total) {
     const StubImage& stub = smallStubImage();
     std::vector<uint8_t> image(stub.bytes, stub.bytes + stub.length);
@@ -99,15 +113,10 @@ std::vector<uint8_t> patchedLargeStub(std::string_view ownName) {
 
 void cutToBareName(MemberHeader& header) {
     const std::size_t n = static_cast<std::size_t>(header.nameLength());
-    const char* name = reinterpret_cast<const char*>(header.bytes + headerField::name);
-    std::size_t k = 0;  // bytes up to and including the last separator
-    for (std::size_t i = 0; i < n; ++i) {
-        if (isLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < n)
-            ++i;
-        else if (isSeparator(name[i]))
-            k = i + 1;
-    }
-    if (k == 0) return;
+    const std::string_view name(reinterpret_cast<const char*>(header.bytes + headerField::name), n);
+    const std::size_t slash = findLastChar(name, '\\');
+    if (slash == noPosition) return;
+    const std::size_t k = slash + 1;  // bytes up to and including the last backslash
     const std::size_t end = header.length();
     std::memmove(header.bytes + headerField::name, header.bytes + headerField::name + k, end - headerField::name - k);
     header.bytes[headerField::nameLength] = static_cast<uint8_t>(n - k);
@@ -151,6 +160,7 @@ void makeSelfExtractor() {
             continue;
         }
         if (!large) cutToBareName(oldHeader);
+        checkMemberName(large, stub);
         writeHeader(oldHeader);
         EngineIo.crcCopy = false;
         copyWithCrc(archive, tempArchive, oldHeader.packedSize());
@@ -165,6 +175,8 @@ void makeSelfExtractor() {
         releaseTempArchive();
         return;
     }
+    if (!large && !smallFormFits(static_cast<uint64_t>(sectionLength) + stub.length))
+        fatalMessage(textOf(textTooLargeForSmallForm), CommandLine.archiveName);
     const uint32_t length = static_cast<uint32_t>(sectionLength);
     const uint32_t total = length + static_cast<uint32_t>(stub.length);
     if (!tempArchive.seek(0)) fatalError(errCannotRead, tempName);

@@ -1,6 +1,7 @@
-# Turns the two assembled stubs into stub_images.cpp. Each binary ends in an 8-byte trailer
-# that is not part of the image: image length, work-area paragraphs, initial stack pointer
-# and a two-letter mark ("SZ" small, "LZ" large), four little-endian words.
+# Turns the two assembled stubs into stub_images.cpp. Each binary ends in a 10-byte trailer
+# that is not part of the image: image length, work-area paragraphs, initial stack pointer,
+# the largest header size byte taken and a two-letter mark ("SZ" small, "LZ" large), five
+# little-endian words.
 
 function(word_at hex offset result)
   math(EXPR at "${offset} * 2")
@@ -14,13 +15,15 @@ endfunction()
 function(embed name file mark result)
   file(READ "${file}" hex HEX)
   string(LENGTH "${hex}" digits)
-  math(EXPR length "${digits} / 2 - 8")
+  math(EXPR length "${digits} / 2 - 10")
   word_at("${hex}" ${length} image_length)
   math(EXPR at "${length} + 2")
   word_at("${hex}" ${at} work_paragraphs)
   math(EXPR at "${length} + 4")
   word_at("${hex}" ${at} initial_sp)
   math(EXPR at "${length} + 6")
+  word_at("${hex}" ${at} longest_header)
+  math(EXPR at "${length} + 8")
   word_at("${hex}" ${at} found_mark)
   if(NOT found_mark EQUAL ${mark} OR NOT image_length EQUAL length)
     message(FATAL_ERROR "${file}: no stub trailer")
@@ -30,7 +33,7 @@ function(embed name file mark result)
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," image "${image}")
   string(REGEX REPLACE "((0x..,){16})" "\\1\n    " image "${image}")
   string(CONCAT text "constexpr uint8_t ${name}Bytes[${length}] = {\n    ${image}\n};\n"
-         "constexpr StubImage ${name}Data = {${name}Bytes, ${length}, ${work_paragraphs}, ${initial_sp}};\n\n")
+         "constexpr StubImage ${name}Data = {${name}Bytes, ${length}, ${work_paragraphs}, ${initial_sp}, ${longest_header}};\n\n")
   set(${result} "${text}" PARENT_SCOPE)
 endfunction()
 

@@ -10,6 +10,7 @@ struct StubImage {
     std::size_t length;
     uint16_t workParagraphs;  // memory the stub needs behind its load image
     uint16_t initialSp;       // the stack pointer its EXE header starts it with
+    uint16_t longestHeader;   // the largest header size byte its header buffer takes
 };
 
 // Used without switch x: extracts from memory, bare names only.

@@ -537,4 +537,4 @@ MELT_SP         equ STACK_TOP - 2       ; the member loop runs at the stack's to
 
         section .text
 ; Not part of the image: what the builder needs to know, cut off by the build.
-        dw      IMAGE_LEN, WORK_PARAS, STACK_TOP, 'ZL'
+        dw      IMAGE_LEN, WORK_PARAS, STACK_TOP, HDR_MAX, 'ZL'

@@ -289,4 +289,4 @@ imageEnd:
 IMAGE_LEN       equ imageEnd - start
 
 ; Not part of the image: what the builder needs to know, cut off by the build.
-        dw      IMAGE_LEN, WORK_PARAS, 100h, 'ZS'
+        dw      IMAGE_LEN, WORK_PARAS, 100h, HDR_MAX, 'ZS'

@@ -24,6 +24,7 @@ SHADE = b"\xb0"
 TEXT = text(20000, 1)         # five blocks, frozen
 NOISE = noise(5000, 2)        # stored: does not shrink
 HELLO = b"hello, DOS\r\n"
+FILL = noise(700000, 13)      # more than the small form can hold in memory
 INFLATED = 0x7F000000         # an original size of 2.1 GB (the melt counts it as signed): one byte changed
 CASES = {}
 
@@ -142,6 +143,50 @@ def directories_are_cut_off(zrv, d, c):
     c.file("DEEP.TXT", TEXT)
     c.file("HELLO.TXT", HELLO)
     c.names(["ARC.COM", "DEEP.TXT", "HELLO.TXT"])
+
+
+@case("small")
+def widest_dos_names(zrv, d, c):
+    """The longest names the builder lets into the small form fill the stub's header buffer."""
+    names = [b"ABCDEFGH.TXT", b"ABCDEFGH", b"A.B", b"12345678.9AB"]
+    make(zrv, d, stored(b"SUB\\DIR\\" + names[0], HELLO) + b"".join(stored(n, n) for n in names[1:]))
+    (r,) = run(d, [Step("ARC.COM")])
+    c.equal("output", r.out, SMALL_BANNER + b"".join(n + b" " + SHADE + b"\r\n" for n in names))
+    c.equal("exit code", r.rc, 0)
+    c.file("ABCDEFGH.TXT", HELLO)
+    for n in names[1:]:
+        c.file(n.decode(), n)
+
+
+def filled(zrv, fill):
+    """Members around a stored fill of fill bytes: text frozen before and after it."""
+    head, tail = frozen(zrv, {"HEAD.TXT": TEXT, "TAIL.TXT": text(30000, 11)})
+    return head + stored(b"FILL.BIN", FILL[:fill]) + tail
+
+
+@case("small")
+def largest_small_exe_runs(zrv, d, c):
+    """The largest small form that zrv s makes loads whole into the memory DOS gives it and
+    runs with its work area behind the file: every member comes out, the last from its end."""
+    def made(fill):
+        built = build_sfx(zrv, d, filled(zrv, fill), [])
+        if built.returncode == 0:
+            os.unlink(os.path.join(d, "ARC.EXE"))
+        return built.returncode == 0
+    fits, refused = 500000, len(FILL)
+    c.equal("a fill of 500000 bytes is made", made(fits), True)
+    c.equal(f"a fill of {refused} bytes is refused", made(refused), False)
+    while refused - fits > 1:
+        middle = (fits + refused) // 2
+        fits, refused = (middle, refused) if made(middle) else (fits, middle)
+    make(zrv, d, filled(zrv, fits))
+    (r,) = run(d, [Step("ARC.EXE")])
+    last = b"TAIL.TXT " + SHADE * 8 + b"\r\n"
+    c.equal("output ends", r.out[-len(last):], last)
+    c.equal("exit code", r.rc, 0)
+    c.file("HEAD.TXT", TEXT)
+    c.file("FILL.BIN", FILL[:fits])
+    c.file("TAIL.TXT", text(30000, 11))
 
 
 @case("small")
@@ -324,7 +369,12 @@ def directories_pair_two_byte_characters_from_the_first_byte(zrv, d, c):
             ("ФАЙЛЫ\\ДОК\\A.TXT", [], b" Write Error\r\n", 1),  # both backslashes are second bytes
             ("ЎЎ\\D\\A.TXT", ["ЎЎ", "ЎЎ\\D"], b" .\r\n", 0)]
     for i, (path, _, _, _) in enumerate(rows):
-        make_as(zrv, d, f"ARC{i}.EXE", stored(path.encode("cp866"), HELLO), ["-x"])
+        # zrv s refuses the second path (DOS splits it at the backslashes the stub pairs), so
+        # its member goes in under a name of the same length with the same separators.
+        member = stored(path.encode("cp866"), HELLO)
+        stand_in = stored(bytes(b if b < 0x80 else ord("A") for b in path.encode("cp866")), HELLO)
+        make_as(zrv, d, f"ARC{i}.EXE", stand_in, ["-x"])
+        zrvtest.put(d, f"ARC{i}.EXE", zrvtest.read(d, f"ARC{i}.EXE").replace(stand_in, member))
     results = run(d, ["HOOK"] + [Step(f"ARC{i}.EXE -x") for i in range(len(rows))] + ["HOOK D"])
     for (path, _, end, rc), r in zip(rows, results):
         c.equal(f"output for {path}", r.out, LARGE_BANNER + path.encode("cp866") + end)
@@ -391,6 +441,21 @@ def crc_and_header_errors(zrv, d, c):
     c.equal("header output", hdr.out, LARGE_BANNER + b"Header Error\r\n")
     c.equal("header exit code", hdr.rc, 1)
     c.file("BAD.TXT", None)
+
+
+@case("large")
+def archive_beyond_the_small_form(zrv, d, c):
+    """What the small form cannot hold in memory the large one reads from its file."""
+    archive = filled(zrv, len(FILL))
+    refused = build_sfx(zrv, d, archive, [])
+    c.equal("small form refused", refused.returncode, 2)
+    make(zrv, d, archive, ["-x"])
+    (r,) = run(d, [Step("ARC.EXE")])
+    c.equal("output", r.out, LARGE_BANNER + b"HEAD.TXT .....\r\nFILL.BIN " + b"." * 171 + b"\r\nTAIL.TXT ........\r\n")
+    c.equal("exit code", r.rc, 0)
+    c.file("HEAD.TXT", TEXT)
+    c.file("FILL.BIN", FILL)
+    c.file("TAIL.TXT", text(30000, 11))
 
 
 def batch_archive(keyword_args):

@@ -79,6 +79,12 @@ TEST(SfxStubImages, WorkAreasAndStacks) {
     EXPECT_GE(large.workParagraphs * 16u, 628u * 2 + 941 * 2 + 627 * 2 + 4096 + 16384);
 }
 
+TEST(SfxStubImages, HeaderBuffers) {
+    // The small stub takes an 8.3 name and its CRC; the large one every header the reader passes.
+    EXPECT_EQ(smallStubImage().longestHeader, 22 + 12);
+    EXPECT_GE(largeStubImage().longestHeader, 22 + maxStoredNameLength);
+}
+
 TEST(SfxStubImages, HeadsHoldThePatchFields) {
     const StubImage& small = smallStubImage();
     EXPECT_EQ(small.bytes[0], 0xEB);  // short jump
@@ -117,8 +123,9 @@ TEST(SfxNames, DirectoriesAreCutOff) {
         {"SUB\\DIR\\FILE.TXT", "FILE.TXT"},
         {"FILE.TXT", "FILE.TXT"},
         {"\\TOP\\F.TXT", "F.TXT"},
-        {"A/B.TXT", "B.TXT"},        // DOS takes "/" as a separator too
-        {"C:F.TXT", "F.TXT"},        // and a drive prefix
+        {"A/B.TXT", "A/B.TXT"},      // only a backslash separates stored directories
+        {"C:F.TXT", "C:F.TXT"},
+        {"A/B\\C:D.TXT", "C:D.TXT"},
         {"\x80\\X.TXT", "\x80\\X.TXT"},  // a backslash that is a second byte is no separator
     };
     for (const auto& row : rows) {

@@ -140,6 +140,51 @@ def refusals():
         check("key word too long: nothing left", sorted(os.listdir(work)), ["ARC.ZRV"])
 
 
+def with_extra_bytes(member, extra):
+    """A stored member whose header carries bytes behind its CRC field."""
+    size = member[0]
+    body = member[2:2 + size] + extra
+    return bytes([len(body), sum(body) & 0xFF]) + body + member[2 + size:]
+
+
+def members_stubs_cannot_extract():
+    """A member that a stub could write only under another name, or not at all, makes no file:
+    exit code 2, the member named, nothing left behind."""
+    rows = [([], b"SUB\\ADDUSER.CONF", b"SUB\\ADDUSER.CONF"),  # the cut name's extension is too long
+            ([], b"A/B.TXT", b"A/B.TXT"),                       # a slash does not cut, and DOS splits there
+            ([], b"C:F.TXT", b"C:F.TXT"),
+            ([], b"A.B.C", b"A.B.C"),
+            (["-x"], b"DOC\\BASE-PASSWD\\USERS.TXT", b"DOC\\BASE-PASSWD\\USERS.TXT"),
+            (["-x"], b"ADDUSER.LOCAL.CONF", b"ADDUSER.LOCAL.CONF")]
+    for args, name, shown in rows:
+        with fresh(stored(b"GOOD.TXT", b"g") + stored(name, b"n")) as work:
+            r = zrv(work, "s", *args, "ARC")
+            check(f"{name} {args}: exit code", r.returncode, 2)
+            check(f"{name} {args}: message", cp("Sfx не извлечет файл под этим именем (в DOS имена 8.3) : '")
+                  + shown + b"'" in r.stderr, True)
+            check(f"{name} {args}: nothing left", sorted(os.listdir(work)), ["ARC.ZRV"])
+    # A header longer than the small stub's buffer, with a name it takes.
+    with fresh(with_extra_bytes(stored(b"ABCDEFGH.TXT", b"n"), b"XY")) as work:
+        check("extra header bytes: small form exit code", zrv(work, "s", "ARC").returncode, 2)
+        check("extra header bytes: large form exit code", zrv(work, "s", "-x", "ARC").returncode, 0)
+    # The names just within the rules.
+    with fresh(stored(b"SUB\\ABCDEFGH.TXT", b"a") + stored(b"!", b"b") + stored(b"SUB\\..\\A.B", b"c")) as work:
+        check("widest names: small form", zrv(work, "s", "ARC").returncode, 0)
+        check("widest names: large form", zrv(work, "s", "-x", "ARC").returncode, 0)
+
+
+def too_large_for_the_small_form():
+    """The small form must fit into DOS memory whole; the large form takes any size."""
+    with fresh(stored(b"BIG.BIN", bytes(i % 251 for i in range(700000)))) as work:
+        r = zrv(work, "s", "ARC")
+        check("700 KB small form: exit code", r.returncode, 2)
+        check("700 KB small form: message", cp("Для малой Sfx архив велик: не войдет в память DOS, нужен ключ x : 'ARC.ZRV'")
+              in r.stderr, True)
+        check("700 KB small form: nothing left", sorted(os.listdir(work)), ["ARC.ZRV"])
+        check("700 KB large form: exit code", zrv(work, "s", "-x", "ARC").returncode, 0)
+        lists(work, "ARC.EXE", 1)
+
+
 def overwrite():
     with fresh(stored(b"A.TXT", b"a")) as work:
         zrvtest.put(work, "ARC.COM", b"old")
@@ -158,7 +203,8 @@ def overwrite():
         check("rebuild: files left", sorted(os.listdir(work)), ["ARC.COM"])
 
 
-for test in (threshold, small_names_and_skips, large_form, refusals, overwrite):
+for test in (threshold, small_names_and_skips, large_form, refusals, members_stubs_cannot_extract,
+             too_large_for_the_small_form, overwrite):
     test()
 for p in problems:
     print("FAIL " + p)
