@@ -35,12 +35,40 @@ void claimOutputFile(const std::string& name, platform::Stream& stream) {
     recordOutputFile(name, stream);
 }
 
-bool claimFreeOutputFile(const std::string& name, platform::Stream& stream) {
-    const platform::Status status = platform::Stream::open(name, platform::OpenMode::createExclusive, stream);
-    if (status == platform::Status::exists) return false;
-    dieUnlessOpened(status, name, errCannotCreateTemp);
+namespace {
+
+// Names tried after the plain one: base1, base2 and on.
+constexpr int spareNames = 999;
+
+// The first of directory + base + extension, directory + base + "1" + extension and on that
+// is free, claimed as a new private file; FatalError 7 when none is.
+std::string claimFree(const std::string& directory, std::string_view base, std::string_view extension,
+                      platform::Stream& stream) {
+    for (int number = 0;; ++number) {
+        const std::string name = directory + std::string(base) + (number == 0 ? std::string() : std::to_string(number)) +
+                                 std::string(extension);
+        const platform::Status status = platform::Stream::open(name, platform::OpenMode::createExclusive, stream);
+        if (status == platform::Status::exists && number < spareNames) continue;
+        dieUnlessOpened(status, name, errCannotCreateTemp);
+        return name;
+    }
+}
+
+}  // namespace
+
+std::string claimFreeOutputFile(const std::string& directory, std::string_view base, std::string_view extension,
+                                platform::Stream& stream) {
+    const std::string name = claimFree(directory, base, extension, stream);
     recordOutputFile(name, stream);
-    return true;
+    return name;
+}
+
+std::string claimFreeTempArchive(const std::string& directory, std::string_view base, std::string_view extension,
+                                 platform::Stream& stream) {
+    const std::string name = claimFree(directory, base, extension, stream);
+    FileState.tempArchiveName = name;
+    FileState.tempArchiveStream = &stream;
+    return name;
 }
 
 platform::Status writeBeside(std::string_view base, std::string_view target, platform::Stream& stream) {

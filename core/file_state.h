@@ -55,8 +55,13 @@ void trackMemberStream(platform::Stream* stream);
 // is denied): a file of that name that this run did not make is never emptied or removed.
 void claimTempArchive(const std::string& name, platform::Stream& stream);
 void claimOutputFile(const std::string& name, platform::Stream& stream);
-// The same, but a name that is taken already is no failure: false, and nothing claimed.
-bool claimFreeOutputFile(const std::string& name, platform::Stream& stream);
+// The same for a file of the run's own in a directory others may share (the viewer's, the
+// self-extractor's temporary): directory + base + extension, or where that is taken (a killed
+// run's leftover, another user's file) the first free of base1, base2 and on. Gives the name.
+std::string claimFreeOutputFile(const std::string& directory, std::string_view base, std::string_view extension,
+                                platform::Stream& stream);
+std::string claimFreeTempArchive(const std::string& directory, std::string_view base, std::string_view extension,
+                                 platform::Stream& stream);
 
 // Output that replaces target only when complete: a new file in target's directory, reached
 // from base (the directory the user named, a DOS prefix of target) without following a

@@ -15,24 +15,10 @@ namespace {
 
 platform::Stream viewerFile;
 
-// Names tried after ZORVA.TMP: ZORVA1.TMP and on.
-constexpr int spareNames = 999;
-
-// The viewer's file is this run's own: ZORVA.TMP, or where that is taken (a killed run's
-// leftover, another user's file in a shared work directory) the first numbered name free.
-std::string claimViewerFile() {
-    for (int number = 0;; ++number) {
-        const std::string name =
-            SwitchFlags.WorkDirectory + (number == 0 ? std::string("ZORVA.TMP") : textf("ZORVA%d.TMP", number));
-        if (claimFreeOutputFile(name, viewerFile)) return name;
-        if (number == spareNames) fatalError(errCannotCreateTemp, name);
-    }
-}
-
 }  // namespace
 
 void viewArchive() {
-    const std::string name = claimViewerFile();
+    const std::string name = claimFreeOutputFile(SwitchFlags.WorkDirectory, "ZORVA", ".TMP", viewerFile);
     FileState.writingName = name;
 
     const int count = extractMembers();

@@ -144,9 +144,8 @@ void makeSelfExtractor() {
     platform::Stream& archive = findFirstHeader();
     printNotice(textOf(textMakingSelfExtractor), CommandLine.archiveName);
 
-    const std::string tempName = SwitchFlags.WorkDirectory + "ZORVA.)2(";
+    const std::string tempName = claimFreeTempArchive(SwitchFlags.WorkDirectory, "ZORVA", ".)2(", tempArchive);
     FileState.writingName = tempName;
-    claimTempArchive(tempName, tempArchive);
 
     while (readHeader(archive, oldHeader)) {
         if (!matchMember(memberName)) {

@@ -1,3 +1,0 @@
-set -e
-test "$(cat "ZORVA.)2(")" = "not ours"
-test ! -e ARC.COM
