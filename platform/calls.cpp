@@ -65,6 +65,9 @@ void installBreakSignals() {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // A write past the file size limit (ulimit -f) fails as a write, which the clean-up then
+    // undoes, instead of killing the process with the update half done.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 Fault enterCall() {

@@ -103,6 +103,7 @@ bool runCommandLine(const std::string& hostCommand) {
         sigemptyset(&standard.sa_mask);
         ::sigaction(SIGINT, &standard, nullptr);
         ::sigaction(SIGPIPE, &standard, nullptr);
+        ::sigaction(SIGXFSZ, &standard, nullptr);
         ::execl("/bin/sh", "sh", "-c", hostCommand.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -8,9 +8,12 @@
   - a symbolic link put at the temporary archive's name while the update writes is neither
     followed (its target keeps its mode and bytes) nor renamed over the archive;
   - two updates of two archives in one directory run at once; two of one archive run one
-    after the other, and both changes are in the archive."""
+    after the other, and both changes are in the archive;
+  - an update that meets the file size limit (ulimit -f) fails as a write, and its clean-up
+    leaves the archive as it was and nothing behind."""
 import os
 import random
+import resource
 import subprocess
 import sys
 import threading
@@ -175,9 +178,27 @@ def side_by_side(zrv):
     return problems
 
 
+def file_size_limit(zrv):
+    with zrvtest.scratch("zrv-shared-") as work:
+        zrvtest.put(work, "A.TXT", b"a\n", OLD_STAMP)
+        zrvtest.run(zrv, ["a", "-n", "ARC", "A.TXT"], work)
+        before = zrvtest.read(work, "ARC.ZRV")
+        zrvtest.put(work, "B.BIN", random.Random(2).randbytes(300000), NEW_STAMP)
+        limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (100000, 100000))
+        result = subprocess.run([zrv, "a", "-n", "ARC", "B.BIN"], cwd=work, env=zrvtest.clean_env(),
+                                stdin=subprocess.DEVNULL, capture_output=True, preexec_fn=limit, timeout=60)
+        problems = []
+        if result.returncode != 2 or "Файл не пишется".encode("cp866") not in result.stderr:
+            problems.append(f"past the file size limit: exit code {result.returncode} {result.stderr[-80:]!r}")
+        if zrvtest.read(work, "ARC.ZRV") != before or sorted(os.listdir(work)) != ["A.TXT", "ARC.ZRV", "B.BIN"]:
+            problems.append(f"past the file size limit: left {sorted(os.listdir(work))}")
+    return problems
+
+
 def main():
     zrv = os.path.abspath(sys.argv[1])
-    zrvtest.finish(closed_streams(zrv) + owner_kept(zrv) + planted_link(zrv) + side_by_side(zrv))
+    zrvtest.finish(closed_streams(zrv) + owner_kept(zrv) + planted_link(zrv) + side_by_side(zrv) +
+                   file_size_limit(zrv))
 
 
 if __name__ == "__main__":
