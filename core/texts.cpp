@@ -150,6 +150,9 @@ constexpr TextRow table[] = {
     {textListingNoFile, original, "    no file\n", "    no file\n"},
     {textListingTotals, original, "   %3lu files  %10lu%10lu %3d.%1d%% %2d-%02d-%02d %2d:%02d:%02d\n",
      "   %3lu files  %10lu%10lu %3d.%1d%% %2d-%02d-%02d %2d:%02d:%02d\n"},
+    // Sums past 32 bits, which the original could not reach: a blank always parts the two.
+    {textListingWideTotals, host, "   %3lu files  %10llu %9llu %3llu.%1llu%% %2d-%02d-%02d %2d:%02d:%02d\n",
+     "   %3lu files  %10llu %9llu %3llu.%1llu%% %2d-%02d-%02d %2d:%02d:%02d\n"},
 
     {textCopyingToArchive, original, "Копирование в архив........"_cp866, "Copying into archive......."},
     {textCannotRemoveOldArchive, host, "Не удаляется старый архив"_cp866, "Cannot remove the old archive"},

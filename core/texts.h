@@ -90,6 +90,7 @@ enum TextId : int {
     textListingColumns,
     textListingNoFile,
     textListingTotals,
+    textListingWideTotals,
     // The archive rewrite.
     textCopyingToArchive,
     textCannotRemoveOldArchive,

@@ -1,6 +1,7 @@
 #include "ops/list.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -22,10 +23,11 @@ constexpr std::size_t crcColumn = 71;        // 71..74
 constexpr std::size_t longNameLength = 74;
 constexpr std::size_t cutNameLength = 72;
 
+// Exact sums: past 32 bits only on a host that holds such members.
 struct Totals {
     uint32_t count = 0;
-    uint32_t original = 0;
-    uint32_t packed = 0;
+    uint64_t original = 0;
+    uint64_t packed = 0;
 };
 
 std::string memberLine(const MemberHeader& header) {
@@ -45,6 +47,33 @@ std::string memberLine(const MemberHeader& header) {
     }
     if (!header.hasCrc()) line.replace(crcColumn, 4, "****");
     return line;
+}
+
+// part relative to whole in tenths of a percent, rounded, for totals past 32 bits.
+uint64_t wideRatio(uint64_t part, uint64_t whole) {
+    if (whole == 0) return 0;
+    return static_cast<uint64_t>((static_cast<unsigned __int128>(part) * 1000 + whole / 2) / whole);
+}
+
+// The totals line with the archive file's own time stamp. Sums that fit 32 bits keep the
+// original's line, ratio and all; larger ones are shown in full, a blank between them.
+void printTotals(const Totals& totals, platform::Stream& archive) {
+    platform::DosStamp stamp;
+    platform::getFileStamp(archive.handle(), stamp);
+    const DisplayTime t = decodeTime(stamp.date, stamp.time);
+    const unsigned long count = totals.count;
+    if (totals.original <= UINT32_MAX && totals.packed <= UINT32_MAX) {
+        const uint16_t ratio = static_cast<uint16_t>(
+            compressionRatio(static_cast<uint32_t>(totals.packed), static_cast<uint32_t>(totals.original)));
+        printOutput(textf(textOf(textListingTotals), count, static_cast<unsigned long>(totals.original),
+                          static_cast<unsigned long>(totals.packed), ratio / 10, ratio % 10, t.year, t.month,
+                          t.day, t.hour, t.minute, t.second));
+    } else {
+        const unsigned long long ratio = wideRatio(totals.packed, totals.original);
+        printOutput(textf(textOf(textListingWideTotals), count, static_cast<unsigned long long>(totals.original),
+                          static_cast<unsigned long long>(totals.packed), ratio / 10, ratio % 10, t.year,
+                          t.month, t.day, t.hour, t.minute, t.second));
+    }
 }
 
 }  // namespace
@@ -80,14 +109,7 @@ void listArchive() {
         printOutput(textOf(textListingNoFile));
     } else {
         printOutput("--------------  --------  -------- ------ -------- --------\n");
-        const uint16_t ratio = static_cast<uint16_t>(compressionRatio(totals.packed, totals.original));
-        platform::DosStamp stamp;
-        platform::getFileStamp(archive.handle(), stamp);
-        const DisplayTime t = decodeTime(stamp.date, stamp.time);
-        printOutput(textf(textOf(textListingTotals),
-                          static_cast<unsigned long>(totals.count),
-                          static_cast<unsigned long>(totals.original), static_cast<unsigned long>(totals.packed),
-                          ratio / 10, ratio % 10, t.year, t.month, t.day, t.hour, t.minute, t.second));
+        printTotals(totals, archive);
     }
     archive.close();
 }
