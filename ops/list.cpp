@@ -15,13 +15,10 @@ namespace {
 
 // Columns of a member line.
 constexpr std::size_t nameColumn = 2;
+constexpr std::size_t nameWidth = 12;        // 2..13
 constexpr std::size_t attributeColumn = 60;  // 60..63
 constexpr std::size_t methodColumn = 65;     // 65..69
 constexpr std::size_t crcColumn = 71;        // 71..74
-// A bare name copied from column 2 may run over the columns to its right, but never into the
-// line end at column 75: from 74 characters on it is cut after column 73.
-constexpr std::size_t longNameLength = 74;
-constexpr std::size_t cutNameLength = 72;
 
 // Exact sums: past 32 bits only on a host that holds such members.
 struct Totals {
@@ -91,11 +88,14 @@ void listArchive() {
             if (SwitchFlags.flagX) {
                 printOutput(shownName(memberName) + "\n");
             } else {
-                if (bareName != memberName) line[0] = '+';
-                const std::string name = shownName(bareName);
-                std::size_t length = name.size();
-                if (length >= longNameLength) length = cutNameLength;
-                line.replace(nameColumn, length, name, 0, length);
+                std::string named = "  " + shownName(bareName);
+                if (bareName != memberName) named[0] = '+';
+                // A name wider than its column stands whole on a line of its own, as with
+                // switch x, rather than under the figures.
+                if (named.size() > nameColumn + nameWidth)
+                    printOutput(named + "\n");
+                else
+                    line.replace(0, named.size(), named);
             }
             printOutput(line);
             ++totals.count;

@@ -100,6 +100,11 @@ ARCHIVES = {
                                header(b"ONE.BIN", b"-zv0-", 1, 1, stamp=STAMP), 1, b"\0"],
     "sizes-past-4-gib": lambda: [header(b"GIB.BIN", b"-zv0-", 1 << 30, 1 << 30, stamp=STAMP), 1 << 30,
                                  header(b"HUGE.BIN", b"-zv1-", 1 << 31, 0xFFFFFFFF, stamp=STAMP), 1 << 31, b"\0"],
+    # Bare names of 12 characters (the width of the listing's name column) and beyond.
+    "long-names": lambda: (stored(b"README.DEBIAN", b"wide\n", stamp=STAMP)
+                           + stored(b"DOC\\CHANGELOG.DEBIAN.GZ", b"wider\n", stamp=STAMP)
+                           + stored(b"LICENSE.TEXT", b"fits\n", stamp=STAMP)
+                           + stored(b"SUB\\CHANGES.TXT", b"fits\n", stamp=STAMP) + b"\0"),
     # More members than 16 bits can count: 65,537 empty ones.
     "many": lambda: b"".join(stored(b"F%05d" % i, b"", stamp=STAMP) for i in range(65537)) + b"\0",
 }
