@@ -9,6 +9,7 @@
 #include "core/records.h"
 #include "format/member_header.h"
 #include "format/selection.h"
+#include "ops/list_json.h"
 #include "platform/file.h"
 
 namespace {
@@ -73,31 +74,50 @@ void printTotals(const Totals& totals, platform::Stream& archive) {
     }
 }
 
+// The member read last as a line of the table, under its name or below it.
+void printTableLine() {
+    std::string line = memberLine(oldHeader);
+    if (SwitchFlags.flagX) {
+        printOutput(shownName(memberName) + "\n");
+    } else {
+        std::string named = "  " + shownName(bareName);
+        if (bareName != memberName) named[0] = '+';
+        // A name wider than its column stands whole on a line of its own, as with switch x,
+        // rather than under the figures.
+        if (named.size() > nameColumn + nameWidth)
+            printOutput(named + "\n");
+        else
+            line.replace(0, named.size(), named);
+    }
+    printOutput(line);
+}
+
+// The member read last, whose header stood at offset, in the listing's form.
+void listMember(int64_t offset, bool first) {
+    switch (CommandLine.listingForm) {
+        case ListingForm::table: printTableLine(); break;
+        case ListingForm::names: printResult(shownName(memberName) + "\n"); break;
+        case ListingForm::json: printResultBytes(jsonMember(oldHeader, offset, first)); break;
+    }
+}
+
 }  // namespace
 
 void listArchive() {
+    const ListingForm form = CommandLine.listingForm;
     Totals totals;
     platform::Stream& archive = findFirstHeader();
-    printOutput(textf(textOf(textListingHeading), CommandLine.archiveName.c_str()));
-    printOutput(textOf(textListingColumns));
-    printOutput("--------------  --------  -------- ------ -------- -------- ---- ----- ----\n");
+    if (form == ListingForm::table) {
+        printOutput(textf(textOf(textListingHeading), CommandLine.archiveName.c_str()));
+        printOutput(textOf(textListingColumns));
+        printOutput("--------------  --------  -------- ------ -------- -------- ---- ----- ----\n");
+    } else if (form == ListingForm::json) {
+        printResultBytes(jsonListingHead(CommandLine.archiveName));
+    }
 
     while (readHeader(archive, oldHeader)) {
         if (matchMember(memberName)) {
-            std::string line = memberLine(oldHeader);
-            if (SwitchFlags.flagX) {
-                printOutput(shownName(memberName) + "\n");
-            } else {
-                std::string named = "  " + shownName(bareName);
-                if (bareName != memberName) named[0] = '+';
-                // A name wider than its column stands whole on a line of its own, as with
-                // switch x, rather than under the figures.
-                if (named.size() > nameColumn + nameWidth)
-                    printOutput(named + "\n");
-                else
-                    line.replace(0, named.size(), named);
-            }
-            printOutput(line);
+            listMember(archive.tell() - static_cast<int64_t>(oldHeader.length()), totals.count == 0);
             ++totals.count;
             totals.original += oldHeader.originalSize();
             totals.packed += oldHeader.packedSize();
@@ -105,9 +125,11 @@ void listArchive() {
         if (!archive.seekBy(oldHeader.packedSize())) break;
     }
 
-    if (totals.count == 0) {
+    if (form == ListingForm::json) {
+        printResultBytes(jsonListingEnd());
+    } else if (form == ListingForm::table && totals.count == 0) {
         printOutput(textOf(textListingNoFile));
-    } else {
+    } else if (form == ListingForm::table) {
         printOutput("--------------  --------  -------- ------ -------- --------\n");
         printTotals(totals, archive);
     }

@@ -105,6 +105,13 @@ ARCHIVES = {
                            + stored(b"DOC\\CHANGELOG.DEBIAN.GZ", b"wider\n", stamp=STAMP)
                            + stored(b"LICENSE.TEXT", b"fits\n", stamp=STAMP)
                            + stored(b"SUB\\CHANGES.TXT", b"fits\n", stamp=STAMP) + b"\0"),
+    # For the options of scripts: a member in a directory, a name of CP866 letters, one with a
+    # quote, a backslash and a control byte, one in mixed case, and one without a CRC field.
+    "scripts": lambda: (stored(b"SUB\\README.TXT", b"read me\n", stamp=STAMP)
+                        + stored("ДОК.TXT".encode("cp866"), b"\x00\x01\xff binary", stamp=STAMP, attributes=0x21)
+                        + stored(b'Q"\x01.TXT', b"odd name\n", stamp=STAMP)
+                        + stored(b"MiXed.txt", b"mixed\n", stamp=STAMP)
+                        + stored(b"OLD.TXT", b"no crc", with_crc=False, stamp=STAMP) + b"\0"),
     # More members than 16 bits can count: 65,537 empty ones.
     "many": lambda: b"".join(stored(b"F%05d" % i, b"", stamp=STAMP) for i in range(65537)) + b"\0",
 }
