@@ -102,6 +102,22 @@ constexpr TextRow table[] = {
     {textUsageList, original, "Вывести список файлов архива "_cp866, "List files in archive"},
     {textUsageSelfExtractor, original, "Сделать самораскручивающ.архив"_cp866, "Make self-extracting archive"},
     {textUsageTest, original, "Тест на целостн-ть архива"_cp866, "Test archive integrity"},
+    // What --help shows below the usage screen, whose last line has no line end.
+    {textUsageLongOptions, host,
+     "\n"
+     "  <для сценариев>\n"
+     "     --raw          p: только данные файлов, на стандартный вывод\n"
+     "     --names      l,v: полные имена файлов, по одному в строке\n"
+     "     --json       l,v: список с полями заголовков, в JSON (UTF-8)\n"
+     "     --lowercase  e,x: имена из одних заглавных букв строчными\n"
+     "     --help, --version\n"_cp866,
+     "\n"
+     "  <for scripts>\n"
+     "     --raw          p: the members' data alone on standard output\n"
+     "     --names      l,v: full member names, one to a line\n"
+     "     --json       l,v: the header fields of the members as JSON (UTF-8)\n"
+     "     --lowercase  e,x: names all in upper case in lower case\n"
+     "     --help, --version\n"},
 
     {textSkippedNoCp866Form, host, "Пропущено, имя без формы в кодовой странице 866"_cp866,
      "Skipped, the name has no form in code page 866"},

@@ -48,7 +48,7 @@ int takeGnuOptions(int argc, char** argv) {
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
-        if (word == "--help") showUsage();
+        if (word == "--help") showHelp();
         if (word == "--version") {
             printResult("zrv 1.14 (build " ZRV_BUILD_VERSION ")\n");
             exitProgram(0);
