@@ -30,7 +30,8 @@ _zrv()
             return
             ;;
         -*)
-            COMPREPLY=($(compgen -W '-r -r2 -x -m -p -c -a -n -t -v -v2 -w -k --help --version' -- "$cur"))
+            COMPREPLY=($(compgen -W '-r -r2 -x -m -p -c -a -n -t -v -v2 -w -k --help --version
+                --raw --names --json --lowercase' -- "$cur"))
             return
             ;;
     esac

@@ -26,8 +26,20 @@ std::string textf(const char* format, ...) {
 }
 
 void printError(std::string_view text) { platform::writeErrorText(text); }
-void printOutput(std::string_view text) {
+void printResult(std::string_view text) {
     if (!platform::Stream::standardOutput().writeText(text)) fatalError(errCannotWrite, standardOutputName);
+}
+
+void printResultBytes(std::string_view bytes) {
+    if (!platform::Stream::standardOutput().write(bytes.data(), bytes.size()))
+        fatalError(errCannotWrite, standardOutputName);
+}
+
+void printOutput(std::string_view text) {
+    if (CommandLine.resultAlone())
+        printError(text);
+    else
+        printResult(text);
 }
 
 std::string shownName(std::string_view name) {

@@ -44,9 +44,14 @@ void dieUnlessOpened(platform::Status status, std::string_view name, int error);
 void restoreBreakState();
 
 // CP866 text to the error stream (unbuffered) and to standard output. A failed write to
-// standard output is a write error like any other, named as standardOutputName.
+// standard output is a write error like any other, named as standardOutputName. While
+// standard output carries a result alone (CommandLine.resultAlone), printOutput's messages go
+// to the error stream, and the result goes out through printResult (CP866 text, converted as
+// any other) or printResultBytes (bytes as they are).
 void printError(std::string_view text);
 void printOutput(std::string_view text);
+void printResult(std::string_view text);
+void printResultBytes(std::string_view bytes);
 inline constexpr const char* standardOutputName = "stdout";
 // A name from an archive as standard output may show it: on a terminal each control byte
 // (below 0x20, and 0x7F) becomes "?", so that an archive cannot send escape sequences to the

@@ -32,6 +32,24 @@ std::string& upcaseName(std::string& name) {
     return name;
 }
 
+std::string& lowercaseDosName(std::string& name) {
+    // The letters of a name, without the second bytes of its two-byte characters.
+    const auto forEachLetter = [&name](auto&& visit) {
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            if (isLeadByte(static_cast<unsigned char>(name[i])))
+                ++i;
+            else
+                visit(name[i]);
+        }
+    };
+    bool hasLower = false;
+    forEachLetter([&](char c) { hasLower = hasLower || (c >= 'a' && c <= 'z'); });
+    if (!hasLower) forEachLetter([](char& c) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    });
+    return name;
+}
+
 std::size_t findChar(std::string_view text, char c, std::size_t from) {
     for (std::size_t i = from;; ++i) {
         const unsigned char b = byteAt(text, i);

@@ -15,6 +15,9 @@ inline constexpr std::size_t noPosition = std::string::npos;
 
 bool isLeadByte(unsigned char b);
 std::string& upcaseName(std::string& name);
+// A name made on DOS holds no lower-case ASCII letter: such a name gets its ASCII letters in
+// lower case (unzip -L does the same), any other is kept as it is.
+std::string& lowercaseDosName(std::string& name);
 // First / last occurrence of c, never looking at the second byte of a two-byte character.
 std::size_t findChar(std::string_view text, char c, std::size_t from = 0);
 std::size_t findLastChar(std::string_view text, char c);

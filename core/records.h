@@ -18,6 +18,9 @@ struct PatternEntry {
 
 inline constexpr int maxPatterns = 64;
 
+// What command l writes: the original's table, or for programs one full name per line or JSON.
+enum class ListingForm { table, names, json };
+
 struct CommandLineRecord {
     char commandLetter = 0;  // E X T D L V A U M F P S; X becomes E at dispatch
     bool updatingCommand = false;  // A U M F D: the command writes a new archive
@@ -34,6 +37,12 @@ struct CommandLineRecord {
     bool questionUnanswered = false;  // a question met the end of input (its notice is given)
     uint8_t testOnly = 0;  // 1 for command T: decoded data runs through the CRC, is not written
     bool savedBreakState = false;
+    // The long options for scripts (driver/gnu_options.h).
+    bool rawData = false;  // --raw: p writes the members' data alone, without framing lines
+    ListingForm listingForm = ListingForm::table;  // --names, --json
+    bool lowercaseNames = false;  // --lowercase: e gives names all in upper case in lower case
+    // Standard output carries a result for programs alone: the messages go to the error stream.
+    bool resultAlone() const { return rawData || listingForm != ListingForm::table; }
 };
 
 // One byte per switch letter, set by "+" to 1, by "-" to 0, by "2" to 2, and toggled by the
@@ -59,7 +68,7 @@ struct SwitchFlagsRecord {
     // v, for command P: 0 the members go to standard output, each after a "<<< name >>>" line
     // and followed by a line end; 1 into a file that viewerName is run on, the same way under a
     // heading line for the archive; 2 into that file as their bare data, one after the other.
-    // v followed by text makes 0 into 1. Cleared by commands E, X and T.
+    // v followed by text makes 0 into 1. Cleared by commands E, X and T, and by --raw.
     uint8_t flagV = 0;
     // w: the temporary archive of an updating command is made in WorkDirectory and copied over
     // the archive (0: made beside the archive and renamed). Set by TMP and by w followed by text.

@@ -102,6 +102,22 @@ constexpr TextRow table[] = {
     {textUsageList, original, "Вывести список файлов архива "_cp866, "List files in archive"},
     {textUsageSelfExtractor, original, "Сделать самораскручивающ.архив"_cp866, "Make self-extracting archive"},
     {textUsageTest, original, "Тест на целостн-ть архива"_cp866, "Test archive integrity"},
+    // What --help shows below the usage screen, whose last line has no line end.
+    {textUsageLongOptions, host,
+     "\n"
+     "  <для сценариев>\n"
+     "     --raw          p: только данные файлов, на стандартный вывод\n"
+     "     --names      l,v: полные имена файлов, по одному в строке\n"
+     "     --json       l,v: список с полями заголовков, в JSON (UTF-8)\n"
+     "     --lowercase  e,x: имена из одних заглавных букв строчными\n"
+     "     --help, --version\n"_cp866,
+     "\n"
+     "  <for scripts>\n"
+     "     --raw          p: the members' data alone on standard output\n"
+     "     --names      l,v: full member names, one to a line\n"
+     "     --json       l,v: the header fields of the members as JSON (UTF-8)\n"
+     "     --lowercase  e,x: names all in upper case in lower case\n"
+     "     --help, --version\n"},
 
     {textNoAnswer, host, "Нет ответа, ввод кончился: принят ответ N"_cp866,
      "No answer, the input has ended: taken as N"},
@@ -153,6 +169,9 @@ constexpr TextRow table[] = {
     {textListingNoFile, original, "    no file\n", "    no file\n"},
     {textListingTotals, original, "   %3lu files  %10lu%10lu %3d.%1d%% %2d-%02d-%02d %2d:%02d:%02d\n",
      "   %3lu files  %10lu%10lu %3d.%1d%% %2d-%02d-%02d %2d:%02d:%02d\n"},
+    // Sums past 32 bits, which the original could not reach: a blank always parts the two.
+    {textListingWideTotals, host, "   %3lu files  %10llu %9llu %3llu.%1llu%% %2d-%02d-%02d %2d:%02d:%02d\n",
+     "   %3lu files  %10llu %9llu %3llu.%1llu%% %2d-%02d-%02d %2d:%02d:%02d\n"},
 
     {textCopyingToArchive, original, "Копирование в архив........"_cp866, "Copying into archive......."},
     {textCannotRemoveOldArchive, host, "Не удаляется старый архив"_cp866, "Cannot remove the old archive"},

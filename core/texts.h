@@ -55,6 +55,7 @@ enum TextId : int {
     textUsageList,
     textUsageSelfExtractor,
     textUsageTest,
+    textUsageLongOptions,
     // A question that the end of input answered.
     textNoAnswer,
     // Files left out of a collection or a directory search.
@@ -92,6 +93,7 @@ enum TextId : int {
     textListingColumns,
     textListingNoFile,
     textListingTotals,
+    textListingWideTotals,
     // The archive rewrite.
     textCopyingToArchive,
     textCannotRemoveOldArchive,

@@ -25,8 +25,10 @@ void testMembers() {
     extractMembers();
 }
 
-// Command p: to standard output, or with switch v through the viewer program.
+// Command p: to standard output, or with switch v through the viewer program; with --raw
+// to standard output whatever switch v says.
 void printMembers() {
+    if (CommandLine.rawData) SwitchFlags.flagV = 0;
     if (SwitchFlags.flagV) {
         viewArchive();
     } else {

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     CommandLine.savedBreakState = platform::breakChecking();
     platform::setBreakChecking(true);
     std::atexit(exitHook);
-    takeGnuOptions(argc, argv);
+    argc = takeGnuOptions(argc, argv);
 
     printError(textOf(textBanner));
     printOutput("\n");
@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> words = takeWords(argc, argv);
     if (words.empty()) showUsage();
     takeCommandWord(words);
+    checkGnuOptions();
     parseEnvironmentSwitches();
     CommandLine.patternCount = -1;
     CommandLine.homeDirectory.reset();

@@ -1,5 +1,5 @@
 // The usage screen, written to standard output in one piece: its head and tail from the table
-// of texts, its command lines from the command table.
+// of texts, its command lines from the command table; --help adds the long options.
 #include "driver/usage.h"
 
 #include <cassert>
@@ -45,9 +45,16 @@ std::string commandLines() {
     return lines;
 }
 
+std::string usageScreen() { return textOf(textUsageHead) + commandLines() + textOf(textUsageTail); }
+
 }  // namespace
 
 void showUsage() {
-    printOutput(textOf(textUsageHead) + commandLines() + textOf(textUsageTail));
+    printResult(usageScreen());
+    exitProgram(0);
+}
+
+void showHelp() {
+    printResult(usageScreen() + textOf(textUsageLongOptions));
     exitProgram(0);
 }

@@ -1,5 +1,7 @@
-// The usage screen.
+// The usage screen, and the help of --help.
 #pragma once
 
-// Writes the usage screen to standard output and ends the process with exit code 0.
+// Write the usage screen (showHelp: followed by the long options) to standard output and end
+// the process with exit code 0.
 [[noreturn]] void showUsage();
+[[noreturn]] void showHelp();

@@ -92,6 +92,7 @@ std::optional<std::string> outputPathOf(std::string_view stored) {
     const std::string target = outputBase();
     std::string relative = relativeName(stored);
     if (!SwitchFlags.flagX) relative.erase(0, namePartStart(relative));
+    if (CommandLine.lowercaseNames) lowercaseDosName(relative);
     if (!isSafeRelative(relative)) return std::nullopt;
     std::string path = target + relative;
     if (!staysInside(target, path) || platform::reachesThroughLink(target, path)) return std::nullopt;
@@ -219,6 +220,8 @@ int extractMembers() {
     const bool printing = CommandLine.commandLetter == 'P';
     const char* working = textOf(testing ? textTesting : textMelting);
     const char* done = textOf(testing ? textTested : textMelted);
+    // p: the "<<< name >>>" line before each member and the line end after it.
+    const bool framed = SwitchFlags.flagV != 2 && !CommandLine.rawData;
 
     int count = 0;
     preparedDirectory.clear();
@@ -281,7 +284,7 @@ int extractMembers() {
             }
             trackMemberStream(&nullFile);
         } else {
-            if (SwitchFlags.flagV != 2) writeText(*FileState.memberStream, textf("<<< %s >>>\n", shownName(memberName).c_str()));
+            if (framed) writeText(*FileState.memberStream, textf("<<< %s >>>\n", shownName(memberName).c_str()));
             if (SwitchFlags.flagV != 0) printOutput(shownName(memberName) + " ");
             if (!FileState.memberStream->flush()) failWrite();
         }
@@ -298,7 +301,7 @@ int extractMembers() {
         if (!output.flush()) failWrite();
         if (extracting) {
             commitOutputFile(path);
-        } else if (!testing && SwitchFlags.flagV != 2) {
+        } else if (!testing && framed) {
             writeText(output, "\n");
         }
         closeProgress();

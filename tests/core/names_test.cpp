@@ -62,6 +62,27 @@ TEST(UpcaseName, OnlyAsciiLettersOutsideTwoByteCharacters) {
     }
 }
 
+TEST(LowercaseDosName, OnlyANameWithoutLowerCaseLetters) {
+    struct Row {
+        const char* description;
+        std::string name, lowered;
+    };
+    const Row rows[] = {
+        {"a DOS name with its directory", "SUB\\README.TXT", "sub\\readme.txt"},
+        {"one lower-case letter keeps the whole name", "SUB\\ReadMe.TXT", "SUB\\ReadMe.TXT"},
+        {"digits and signs", "A1_$~!.Z", "a1_$~!.z"},
+        {"Cyrillic letters stay, the ASCII ones are lowered", "\x84\x8E\x8A.TXT", "\x84\x8E\x8A.txt"},
+        {"a letter after a lead byte stays", "\x80" "A.TXT", "\x80" "A.txt"},
+        {"a lower-case letter after a lead byte is no letter of the name", "\x80" "a.TXT", "\x80" "a.txt"},
+        {"empty", "", ""},
+    };
+    for (const Row& row : rows) {
+        std::string name = row.name;
+        EXPECT_EQ(&lowercaseDosName(name), &name) << row.description;
+        EXPECT_EQ(hexBytes(name), hexBytes(row.lowered)) << row.description;
+    }
+}
+
 TEST(FindChar, FirstAndLastNeverLookAtASecondByte) {
     struct Row {
         const char* description;

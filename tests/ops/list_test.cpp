@@ -115,6 +115,8 @@ TEST_F(Listing, FullNamesWithSwitchX) {
 TEST_F(Listing, MemberLineColumns) {
     Member noCrc{"OLD.TXT", 3, 3};
     noCrc.withCrc = false;
+    // The figures of a member of 2 bytes packed to 1, under a name that stands above them.
+    const std::string figures = "                       2         1  50.0% 89-07-15 12:35:40 a--w -zv1- ABCD\n";
     const struct {
         const char* what;
         Member member;
@@ -128,11 +130,13 @@ TEST_F(Listing, MemberLineColumns) {
         {"packed above original", {"G", 150, 100}, "  G                  100       150 150.0% 89-07-15 12:35:40 a--w -zv1- ABCD\n"},
         {"no CRC field", noCrc, "  OLD.TXT              3         3 100.0% 89-07-15 12:35:40 a--w -zv1- ****\n"},
         {"a percent sign in the name", {"100%.TXT", 1, 2}, "  100%.TXT             2         1  50.0% 89-07-15 12:35:40 a--w -zv1- ABCD\n"},
-        {"a name over the size columns", {"ABCDEFGHIJKLMNOPQ", 1, 2},
-         "  ABCDEFGHIJKLMNOPQ    2         1  50.0% 89-07-15 12:35:40 a--w -zv1- ABCD\n"},
-        {"a name of 73 characters", {std::string(73, 'N'), 1, 2}, "  " + std::string(73, 'N') + "\n"},
-        {"a name of 74 characters is cut after column 73", {std::string(74, 'N'), 1, 2},
-         "  " + std::string(72, 'N') + "D\n"},
+        {"a name that fills its column", {"ABCDEFGH.TXT", 1, 2},
+         "  ABCDEFGH.TXT         2         1  50.0% 89-07-15 12:35:40 a--w -zv1- ABCD\n"},
+        {"a name wider than its column stands on its own line", {"ABCDEFGHI.TXT", 1, 2},
+         "  ABCDEFGHI.TXT\n" + figures},
+        {"a wide name stored with a directory", {"SUB\\CHANGELOG.DEBIAN.GZ", 1, 2},
+         "+ CHANGELOG.DEBIAN.GZ\n" + figures},
+        {"a name of 76 characters, whole", {std::string(76, 'N'), 1, 2}, "  " + std::string(76, 'N') + "\n" + figures},
     };
     for (const auto& c : cases) EXPECT_EQ(lines({c.member}), c.line) << c.what;
 }

@@ -2,13 +2,16 @@
 letters and the archives first, switches after a "-", archives (any case of .ZRV, and
 directories) as the archive name, and any file after it.
 
-Usage: completion.py SCRIPT"""
+Every long option that --help lists is offered after "--".
+
+Usage: completion.py SCRIPT ZRV"""
 import os
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import zrvtest  # noqa: E402
+from manual import long_options  # noqa: E402
 
 # Complete the last word of the line: the words offered must include every word of "has" and
 # none of "lacks".
@@ -35,13 +38,15 @@ printf '%s\n' "${COMPREPLY[@]}"
 
 
 def main():
-    script = sys.argv[1]
+    script, zrv = sys.argv[1:3]
     failures = []
+    options = long_options(zrv)
+    cases = CASES + [(["zrv", "--"], options, {"-r"})]
     with zrvtest.scratch() as work:
         for name in ("A.ZRV", "b.zrv", "C.TXT"):
             zrvtest.put(work, name, b"")
         os.mkdir(os.path.join(work, "SUB"))
-        for words, has, lacks in CASES:
+        for words, has, lacks in cases:
             done = subprocess.run(["bash", "--norc", "--noprofile", "-c", DRIVER, "bash", script, *words],
                                   cwd=work, capture_output=True, text=True, timeout=30)
             offered = {w.rstrip("/") for w in done.stdout.splitlines()}

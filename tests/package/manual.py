@@ -1,5 +1,6 @@
 """The manual page: groff renders it without a warning for a UTF-8 terminal and for an ASCII one,
-and it has an entry for every command and every switch that the usage screen lists.
+and it has an entry for every command and every switch that the usage screen lists, and for
+every long option that --help lists.
 
 Usage: manual.py ZRV MANUAL"""
 import os
@@ -25,6 +26,12 @@ def usage_letters(zrv):
             for letters in re.findall(r"(?<!\w)([a-z](?:,[a-z])*):", line):
                 current.update(letters.split(","))
     return groups.get("<команда>", set()), groups.get("<switch>", set())
+
+
+def long_options(zrv):
+    """The long options ("--raw", ...) that --help lists."""
+    with zrvtest.scratch() as work:
+        return set(re.findall(r"(?<![\w-])--[a-z]+", zrvtest.run(zrv, ["--help"], work).stdout.decode("cp866")))
 
 
 def section_tags(manual, name):
@@ -62,6 +69,10 @@ def main():
         failures.append(f"the usage screen gave commands {sorted(commands)}, switches {sorted(switches)}")
     missing = sorted(commands - section_tags(manual, "COMMANDS"))
     missing += sorted("-" + s for s in switches if "-" + s not in section_tags(manual, "SWITCHES"))
+    options = long_options(zrv)
+    if not options:
+        failures.append("--help lists no long options")
+    missing += sorted(options - section_tags(manual, "SWITCHES"))
     if missing:
         failures.append("no entry in the manual for: " + " ".join(missing))
 

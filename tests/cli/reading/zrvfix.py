@@ -3,7 +3,9 @@
 program only reads ("-lz4-", "-lz5-"), stored members, headers without a CRC field, damaged
 headers and self-extracting prefixes.
 
-Command line: zrvfix.py OUT KIND, where KIND names one of the archives in ARCHIVES."""
+Command line: zrvfix.py OUT KIND, where KIND names one of the archives in ARCHIVES. An archive
+is its bytes, or a list of byte strings and numbers: a number is that many bytes of a hole, so
+that members of gigabytes take no room on the disk."""
 import os
 import sys
 
@@ -92,6 +94,24 @@ ARCHIVES = {
     # Names holding an escape sequence and other control bytes.
     "control-names": lambda: (stored(b"A\x1b[2J.TXT", b"clear\n", stamp=STAMP)
                               + stored(b"SUB\\B\x07\x7f.TXT", b"bell\n", stamp=STAMP) + b"\0"),
+    # Sums of sizes at 2^32 - 1 and past it, the members' data holes: "-zv0-" members of
+    # 4 GiB - 2 and 1 byte; a "-zv0-" member of 1 GiB and a "-zv1-" one of 4 GiB - 1 packed to 2 GiB.
+    "sizes-to-4-gib": lambda: [header(b"HUGE.BIN", b"-zv0-", 0xFFFFFFFE, 0xFFFFFFFE, stamp=STAMP), 0xFFFFFFFE,
+                               header(b"ONE.BIN", b"-zv0-", 1, 1, stamp=STAMP), 1, b"\0"],
+    "sizes-past-4-gib": lambda: [header(b"GIB.BIN", b"-zv0-", 1 << 30, 1 << 30, stamp=STAMP), 1 << 30,
+                                 header(b"HUGE.BIN", b"-zv1-", 1 << 31, 0xFFFFFFFF, stamp=STAMP), 1 << 31, b"\0"],
+    # Bare names of 12 characters (the width of the listing's name column) and beyond.
+    "long-names": lambda: (stored(b"README.DEBIAN", b"wide\n", stamp=STAMP)
+                           + stored(b"DOC\\CHANGELOG.DEBIAN.GZ", b"wider\n", stamp=STAMP)
+                           + stored(b"LICENSE.TEXT", b"fits\n", stamp=STAMP)
+                           + stored(b"SUB\\CHANGES.TXT", b"fits\n", stamp=STAMP) + b"\0"),
+    # For the options of scripts: a member in a directory, a name of CP866 letters, one with a
+    # quote, a backslash and a control byte, one in mixed case, and one without a CRC field.
+    "scripts": lambda: (stored(b"SUB\\README.TXT", b"read me\n", stamp=STAMP)
+                        + stored("ДОК.TXT".encode("cp866"), b"\x00\x01\xff binary", stamp=STAMP, attributes=0x21)
+                        + stored(b'Q"\x01.TXT', b"odd name\n", stamp=STAMP)
+                        + stored(b"MiXed.txt", b"mixed\n", stamp=STAMP)
+                        + stored(b"OLD.TXT", b"no crc", with_crc=False, stamp=STAMP) + b"\0"),
     # More members than 16 bits can count: 65,537 empty ones.
     "many": lambda: b"".join(stored(b"F%05d" % i, b"", stamp=STAMP) for i in range(65537)) + b"\0",
 }
@@ -99,8 +119,13 @@ ARCHIVES = {
 
 def main():
     out, kind = sys.argv[1], sys.argv[2]
+    archive = ARCHIVES[kind]()
     with open(out, "wb") as f:
-        f.write(ARCHIVES[kind]())
+        for piece in archive if isinstance(archive, list) else [archive]:
+            if isinstance(piece, int):
+                f.seek(piece, os.SEEK_CUR)
+            else:
+                f.write(piece)
 
 
 if __name__ == "__main__":
