@@ -155,8 +155,9 @@ namespace {
 
 // The notices of files left out, one per SkipReason in its order.
 constexpr TextId skipNotices[] = {
-    textSkippedNoCp866Form, textSkippedSeparatorInName, textSkippedCaseClash, textSkippedNameTooLong,
-    textSkippedFileTooLarge,
+    textSkippedNoCp866Form,  textSkippedSeparatorInName, textSkippedCaseClash,
+    textSkippedNameTooLong,  textSkippedFileTooLarge,    textSkippedNotAFile,
+    textSkippedDanglingLink, textSkippedPermissionDenied,
 };
 
 // One notice of a host file: the text and the whole host path, once per text and path (a file
@@ -192,6 +193,9 @@ SkipReason skipReasonOf(platform::LeftOutReason reason) {
     switch (reason) {
     case platform::LeftOutReason::noCp866Form: return SkipReason::noCp866Form;
     case platform::LeftOutReason::separatorInName: return SkipReason::separatorInName;
+    case platform::LeftOutReason::notAFile: return SkipReason::notAFile;
+    case platform::LeftOutReason::danglingLink: return SkipReason::danglingLink;
+    case platform::LeftOutReason::permissionDenied: return SkipReason::permissionDenied;
     case platform::LeftOutReason::sameDosName: break;
     }
     return SkipReason::caseClash;
@@ -231,7 +235,7 @@ void reportLeftOut(const std::string& directory, const std::vector<platform::Lef
 
 }  // namespace
 
-bool DirectorySearch::findFirst(std::string_view path, uint16_t attributeMask) {
+bool DirectorySearch::findFirst(std::string_view path, uint16_t attributeMask, Purpose purpose) {
     entries_.clear();
     current_ = 0;
     std::string directory(path);
@@ -240,6 +244,12 @@ bool DirectorySearch::findFirst(std::string_view path, uint16_t attributeMask) {
     platform::DirListing listing;
     const platform::Status listed = platform::listDirectory(directory, listing);
     if (listed == platform::Status::notFound) return false;
+    if (listed == platform::Status::accessDenied && purpose == Purpose::collect) {
+        std::string host = directory.empty() ? "." : platform::hostPath(directory);
+        if (host.size() > 1 && host.back() == '/') host.pop_back();
+        reportSkipped(SkipReason::permissionDenied, host);
+        return false;
+    }
     if (listed != platform::Status::ok) {
         // Named by the entry that could not be looked at, else by the directory.
         const std::string name = !listing.failedName.empty() ? directory + listing.failedName

@@ -40,8 +40,11 @@ uint16_t getAttributes(std::string_view path);
 [[noreturn]] void failedLookUp(platform::Status status, std::string_view name);
 char getSwitchCharacter();
 
-// Why a host file is left out of a, u, m or f: a limit of DOS or of the archive format.
-enum class SkipReason { noCp866Form, separatorInName, caseClash, nameTooLong, fileTooLarge };
+// Why a host file is left out of a, u, m or f: a limit of DOS or of the archive format, or
+// what the host has that DOS had not (FIFOs, devices, sockets, dangling links, permissions).
+enum class SkipReason {
+    noCp866Form, separatorInName, caseClash, nameTooLong, fileTooLarge, notAFile, danglingLink, permissionDenied
+};
 // One notice on the error stream naming the whole host path (host charset) and the reason,
 // once per path and run; the run goes on and ends with exit code 1.
 void reportSkipped(SkipReason reason, std::string_view hostPath);
@@ -68,8 +71,11 @@ struct FoundEntry {
 class DirectorySearch {
 public:
     // False when nothing matches, also when there is no such directory; a directory that
-    // cannot be read is failedLookUp, named by its path (or "." for the current one).
-    bool findFirst(std::string_view path, uint16_t attributeMask);
+    // cannot be read is failedLookUp, named by its path (or "." for the current one), unless
+    // permissions keep it from being read and the search is for files to add: then it is
+    // reported skipped.
+    enum class Purpose { look, collect };
+    bool findFirst(std::string_view path, uint16_t attributeMask, Purpose purpose = Purpose::look);
     bool findNext();
     const FoundEntry& entry() const { return entries_[current_]; }
 

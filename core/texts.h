@@ -61,6 +61,9 @@ enum TextId : int {
     textSkippedCaseClash,
     textSkippedNameTooLong,
     textSkippedFileTooLarge,
+    textSkippedNotAFile,
+    textSkippedDanglingLink,
+    textSkippedPermissionDenied,
     // Files that changed while they were read, or before m would delete them.
     textChangedWhileRead,
     textKeptChanged,

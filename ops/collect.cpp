@@ -108,7 +108,7 @@ uint32_t searchFlat(std::string& path, std::size_t storedStart) {
     checkSearchPath(path);
     DirectorySearch search;
     uint32_t count = 0;
-    const bool found = search.findFirst(path, attributeMask);
+    const bool found = search.findFirst(path, attributeMask, DirectorySearch::Purpose::collect);
     cutToDirectory(path);
     for (bool more = found; more; more = search.findNext()) {
         if (isArchiveOfUpdate(search.entry())) continue;
@@ -124,7 +124,7 @@ uint32_t searchTree(std::string& path, std::size_t storedStart, const char* patt
     checkSearchPath(path);
     DirectorySearch search;
     uint32_t count = 0;
-    const bool found = search.findFirst(path, attributeMask);
+    const bool found = search.findFirst(path, attributeMask, DirectorySearch::Purpose::collect);
     cutToDirectoryFrom(path, storedStart);
     const std::size_t here = path.size();
     for (bool more = found; more; more = search.findNext()) {
@@ -191,9 +191,10 @@ void collectFiles() {
             std::string start = path;
             cutToDirectoryFrom(start, storedStart);
             const platform::Status known = platform::directoryIdentity(start, device, inode);
+            // One that cannot be looked at for its permissions is reported by the search.
             if (known == platform::Status::ok)
                 openDirectories.push_back({device, inode});
-            else if (known != platform::Status::notFound)
+            else if (known != platform::Status::notFound && known != platform::Status::accessDenied)
                 failedLookUp(known, start.empty() ? "." : start);
         }
         if (SwitchFlags.flagR == 1) {

@@ -106,7 +106,15 @@ bool probeArchive() {
 bool openCollected(CollectedFile& file) {
     const std::string path(file.fullPath());
     FileState.readingName = path;
-    openOrDie(path, platform::OpenMode::read, errCannotRead, memberFile);
+    // DOS could read every file it found: one that the host's permissions keep from being
+    // read is left out like a file that the archive cannot hold.
+    const platform::Status opened = platform::Stream::open(path, platform::OpenMode::read, memberFile);
+    if (opened == platform::Status::accessDenied) {
+        reportSkipped(SkipReason::permissionDenied, platform::hostPath(path));
+        file.leftOut = true;
+        return false;
+    }
+    if (opened != platform::Status::ok) fatalError(errCannotRead, path);
     trackMemberStream(&memberFile);
     noteOpened(path);
     file.opened = memberFacts;
