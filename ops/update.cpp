@@ -217,12 +217,12 @@ void updateArchive() {
 
 namespace {
 
-// Opens the file of a member for f: false when there is none, so the member stays as it is.
-// Any other failure is not an absent file, and the member must not be silently left stale.
+// Opens the file of a member for f: false when there is none or it cannot be opened (a
+// directory, a file that permissions keep from being read), so the member stays as it is. Any
+// other failure (an I/O error) is no such case, and the member must not be silently left stale.
 bool openMemberFile(const std::string& path) {
     const platform::Status opened = platform::Stream::open(path, platform::OpenMode::read, memberFile);
-    if (opened == platform::Status::notFound) return false;
-    if (opened == platform::Status::accessDenied) fatalError(errReadOnly, path);
+    if (opened == platform::Status::notFound || opened == platform::Status::accessDenied) return false;
     if (opened != platform::Status::ok) fatalError(errCannotRead, path);
     return true;
 }
