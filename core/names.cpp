@@ -159,6 +159,8 @@ constexpr TextId skipNotices[] = {
     textSkippedNameTooLong,  textSkippedFileTooLarge,    textSkippedNotAFile,
     textSkippedDanglingLink, textSkippedPermissionDenied,
 };
+// The notices of files m left on disk, one per KeptReason in its order.
+constexpr TextId keptNotices[] = {textKeptChanged, textKeptReadOnly, textKeptPermissionDenied, textKeptDeleteFailed};
 
 // One notice of a host file: the text and the whole host path, once per text and path (a file
 // is met again through every pattern that matches it); the run ends with exit code 1.
@@ -176,8 +178,10 @@ void reportSkipped(SkipReason reason, std::string_view hostPath) {
     noticeOnce(skipNotices[static_cast<int>(reason)], hostPath);
 }
 
-void reportChanged(ChangeNotice notice, std::string_view hostPath) {
-    noticeOnce(notice == ChangeNotice::whileRead ? textChangedWhileRead : textKeptChanged, hostPath);
+void reportChanged(std::string_view hostPath) { noticeOnce(textChangedWhileRead, hostPath); }
+
+void reportKept(KeptReason reason, std::string_view hostPath) {
+    noticeOnce(keptNotices[static_cast<int>(reason)], hostPath);
 }
 
 namespace {

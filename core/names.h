@@ -48,12 +48,14 @@ enum class SkipReason {
 // One notice on the error stream naming the whole host path (host charset) and the reason,
 // once per path and run; the run goes on and ends with exit code 1.
 void reportSkipped(SkipReason reason, std::string_view hostPath);
-// A file whose length or time changed while the command ran: while it was read (the member
-// holds it as it was read, at most its length at the open), or, for m, before it was to be
-// deleted (so it is not). One notice of each on the error stream naming the whole host path;
+// A file whose length or time changed while it was read: the member holds it as it was read,
+// at most its length at the open. One notice on the error stream naming the whole host path;
 // the run ends with exit code 1.
-enum class ChangeNotice { whileRead, notDeleted };
-void reportChanged(ChangeNotice notice, std::string_view hostPath);
+void reportChanged(std::string_view hostPath);
+// Why m left a stored file on disk: it changed during the run (it is not the file that the
+// archive holds), or its deletion was refused. One notice as reportSkipped's, exit code 1.
+enum class KeptReason { changed, readOnly, permissionDenied, deleteFailed };
+void reportKept(KeptReason reason, std::string_view hostPath);
 
 // One entry found by the DOS directory search.
 struct FoundEntry {

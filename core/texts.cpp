@@ -119,6 +119,9 @@ constexpr TextRow table[] = {
     {textChangedWhileRead, host, "Изменился при чтении, в архив взята длина при открытии"_cp866,
      "Changed while it was read, the member holds its length at the open"},
     {textKeptChanged, host, "Не удален, изменился за время работы"_cp866, "Not deleted, it changed during the run"},
+    {textKeptReadOnly, host, "Не удален, файл только для чтения"_cp866, "Not deleted, the file is read-only"},
+    {textKeptPermissionDenied, host, "Не удален, нет права на удаление"_cp866, "Not deleted, permission denied"},
+    {textKeptDeleteFailed, host, "Не удален, ошибка при удалении"_cp866, "Not deleted, the deletion failed"},
 
     {textCreatingArchive, original, "Создание архива "_cp866, "Creating archive"},
     {textRewritingArchive, original, "Перепись архива "_cp866, "Rewriting archive"},

@@ -64,9 +64,12 @@ enum TextId : int {
     textSkippedNotAFile,
     textSkippedDanglingLink,
     textSkippedPermissionDenied,
-    // Files that changed while they were read, or before m would delete them.
+    // Files that changed while they were read; files that m left on disk, and why.
     textChangedWhileRead,
     textKeptChanged,
+    textKeptReadOnly,
+    textKeptPermissionDenied,
+    textKeptDeleteFailed,
     // Add, update, freshen and move.
     textCreatingArchive,
     textRewritingArchive,

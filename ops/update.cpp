@@ -52,7 +52,7 @@ void reportIfChanged(std::string_view path) {
     platform::FileFacts now;
     if (platform::fileFacts(memberFile.handle(), now) != platform::Status::ok) fatalError(errCannotRead, path);
     if (!(now == memberFacts) || static_cast<int64_t>(EngineIo.frozenSize) != memberFacts.size)
-        reportChanged(ChangeNotice::whileRead, platform::hostPath(path));
+        reportChanged(platform::hostPath(path));
 }
 
 // What became of a collected file since the update opened it: command m deletes it only as
@@ -262,13 +262,26 @@ void freshenArchive() {
     commitArchive(count);
 }
 
+namespace {
+
+// Why a stored file could not be deleted.
+KeptReason refusedDeletion(const CollectedFile& file, platform::Status deleted) {
+    if (deleted != platform::Status::accessDenied) return KeptReason::deleteFailed;
+    return file.opened.readOnly ? KeptReason::readOnly : KeptReason::permissionDenied;
+}
+
+}  // namespace
+
 void deleteMovedFiles() {
     for (const CollectedFile& file : Collection.files) {
         if (file.leftOut) continue;
         const SinceOpened since = sinceOpened(file);
-        if (since == SinceOpened::unchanged)
-            platform::deleteFile(file.fullPath());
-        else if (since == SinceOpened::changed)
-            reportChanged(ChangeNotice::notDeleted, platform::hostPath(file.fullPath()));
+        if (since == SinceOpened::changed) {
+            reportKept(KeptReason::changed, platform::hostPath(file.fullPath()));
+        } else if (since == SinceOpened::unchanged) {
+            const platform::Status deleted = platform::deleteFile(file.fullPath());
+            if (deleted != platform::Status::ok && deleted != platform::Status::notFound)
+                reportKept(refusedDeletion(file, deleted), platform::hostPath(file.fullPath()));
+        }
     }
 }
