@@ -162,26 +162,29 @@ constexpr TextId skipNotices[] = {
 // The notices of files m left on disk, one per KeptReason in its order.
 constexpr TextId keptNotices[] = {textKeptChanged, textKeptReadOnly, textKeptPermissionDenied, textKeptDeleteFailed};
 
-// One notice of a host file: the text and the whole host path, once per text and path (a file
-// is met again through every pattern that matches it); the run ends with exit code 1.
-void noticeOnce(TextId text, std::string_view hostPath) {
-    static std::set<std::pair<TextId, std::string>> reported;
+// One notice of a host file: the text (CP866) and the whole host path, once per text and path
+// (a file is met again through every pattern that matches it); the run ends with exit code 1.
+void noticeOnce(const std::string& text, std::string_view hostPath) {
+    static std::set<std::pair<std::string, std::string>> reported;
     if (!reported.emplace(text, std::string(hostPath)).second) return;
-    const std::string notice = std::string(textOf(text)) + " : '";
-    platform::writeErrorHostText(platform::toHostText(notice) + std::string(hostPath) + "'\n");
+    platform::writeErrorHostText(platform::toHostText(text + " : '") + std::string(hostPath) + "'\n");
     CommandLine.exitStatus = 1;
 }
 
 }  // namespace
 
 void reportSkipped(SkipReason reason, std::string_view hostPath) {
-    noticeOnce(skipNotices[static_cast<int>(reason)], hostPath);
+    noticeOnce(textOf(skipNotices[static_cast<int>(reason)]), hostPath);
 }
 
-void reportChanged(std::string_view hostPath) { noticeOnce(textChangedWhileRead, hostPath); }
+void reportChanged(std::string_view hostPath) { noticeOnce(textOf(textChangedWhileRead), hostPath); }
+
+void reportShrank(std::string_view hostPath, uint32_t heldBytes) {
+    noticeOnce(textf(textOf(textShrankWhileRead), heldBytes), hostPath);
+}
 
 void reportKept(KeptReason reason, std::string_view hostPath) {
-    noticeOnce(keptNotices[static_cast<int>(reason)], hostPath);
+    noticeOnce(textOf(keptNotices[static_cast<int>(reason)]), hostPath);
 }
 
 namespace {

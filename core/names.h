@@ -49,9 +49,10 @@ enum class SkipReason {
 // once per path and run; the run goes on and ends with exit code 1.
 void reportSkipped(SkipReason reason, std::string_view hostPath);
 // A file whose length or time changed while it was read: the member holds it as it was read,
-// at most its length at the open. One notice on the error stream naming the whole host path;
-// the run ends with exit code 1.
+// at most its length at the open, and only the bytes there were when it shrank. One notice
+// on the error stream naming the whole host path; the run ends with exit code 1.
 void reportChanged(std::string_view hostPath);
+void reportShrank(std::string_view hostPath, uint32_t heldBytes);
 // Why m left a stored file on disk: it changed during the run (it is not the file that the
 // archive holds), or its deletion was refused. One notice as reportSkipped's, exit code 1.
 enum class KeptReason { changed, readOnly, permissionDenied, deleteFailed };

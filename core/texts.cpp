@@ -118,6 +118,8 @@ constexpr TextRow table[] = {
     {textSkippedPermissionDenied, host, "Пропущено, нет права на чтение"_cp866, "Skipped, permission denied"},
     {textChangedWhileRead, host, "Изменился при чтении, в архив взята длина при открытии"_cp866,
      "Changed while it was read, the member holds its length at the open"},
+    {textShrankWhileRead, host, "Укоротился при чтении, в архиве %u байт"_cp866,
+     "Shrank while it was read, the member holds %u bytes"},
     {textKeptChanged, host, "Не удален, изменился за время работы"_cp866, "Not deleted, it changed during the run"},
     {textKeptReadOnly, host, "Не удален, файл только для чтения"_cp866, "Not deleted, the file is read-only"},
     {textKeptPermissionDenied, host, "Не удален, нет права на удаление"_cp866, "Not deleted, permission denied"},

@@ -66,6 +66,7 @@ enum TextId : int {
     textSkippedPermissionDenied,
     // Files that changed while they were read; files that m left on disk, and why.
     textChangedWhileRead,
+    textShrankWhileRead,
     textKeptChanged,
     textKeptReadOnly,
     textKeptPermissionDenied,

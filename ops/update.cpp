@@ -47,11 +47,14 @@ uint16_t openedAttributes(std::string_view path) {
 }
 
 // A file that changed while it was read (its length or time differ from the open's, or it
-// ended before its length then) went in as it was read: the user is told.
+// ended before its length then) went in as it was read: the user is told, and of a file that
+// shrank, how much of it the member holds.
 void reportIfChanged(std::string_view path) {
     platform::FileFacts now;
     if (platform::fileFacts(memberFile.handle(), now) != platform::Status::ok) fatalError(errCannotRead, path);
-    if (!(now == memberFacts) || static_cast<int64_t>(EngineIo.frozenSize) != memberFacts.size)
+    if (static_cast<int64_t>(EngineIo.frozenSize) < memberFacts.size)
+        reportShrank(platform::hostPath(path), EngineIo.frozenSize);
+    else if (!(now == memberFacts))
         reportChanged(platform::hostPath(path));
 }
 
