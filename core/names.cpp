@@ -163,12 +163,13 @@ constexpr TextId skipNotices[] = {
 constexpr TextId keptNotices[] = {textKeptChanged, textKeptReadOnly, textKeptPermissionDenied, textKeptDeleteFailed};
 
 // One notice of a host file: the text (CP866) and the whole host path, once per text and path
-// (a file is met again through every pattern that matches it); the run ends with exit code 1.
-void noticeOnce(const std::string& text, std::string_view hostPath) {
+// (a file is met again through every pattern that matches it); the run ends with exit code 1
+// unless the notice only informs.
+void noticeOnce(const std::string& text, std::string_view hostPath, bool failing = true) {
     static std::set<std::pair<std::string, std::string>> reported;
     if (!reported.emplace(text, std::string(hostPath)).second) return;
     platform::writeErrorHostText(platform::toHostText(text + " : '") + std::string(hostPath) + "'\n");
-    CommandLine.exitStatus = 1;
+    if (failing) CommandLine.exitStatus = 1;
 }
 
 }  // namespace
@@ -185,6 +186,10 @@ void reportShrank(std::string_view hostPath, uint32_t heldBytes) {
 
 void reportKept(KeptReason reason, std::string_view hostPath) {
     noticeOnce(textOf(keptNotices[static_cast<int>(reason)]), hostPath);
+}
+
+void reportPrefixRemoved(std::string_view hostPrefix) {
+    noticeOnce(textOf(textPrefixRemoved), hostPrefix, false);
 }
 
 namespace {

@@ -57,6 +57,10 @@ void reportShrank(std::string_view hostPath, uint32_t heldBytes);
 // archive holds), or its deletion was refused. One notice as reportSkipped's, exit code 1.
 enum class KeptReason { changed, readOnly, permissionDenied, deleteFailed };
 void reportKept(KeptReason reason, std::string_view hostPath);
+// Stored names that lost the leading part of their path up to its last ".." component, so
+// that they name no file outside the directory they are extracted into: one notice per
+// prefix, naming it (host form); the exit code stays.
+void reportPrefixRemoved(std::string_view hostPrefix);
 
 // One entry found by the DOS directory search.
 struct FoundEntry {

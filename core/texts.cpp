@@ -124,6 +124,7 @@ constexpr TextRow table[] = {
     {textKeptReadOnly, host, "Не удален, файл только для чтения"_cp866, "Not deleted, the file is read-only"},
     {textKeptPermissionDenied, host, "Не удален, нет права на удаление"_cp866, "Not deleted, permission denied"},
     {textKeptDeleteFailed, host, "Не удален, ошибка при удалении"_cp866, "Not deleted, the deletion failed"},
+    {textPrefixRemoved, host, "Убрано из начала имен в архиве"_cp866, "Removed from the start of the stored names"},
 
     {textCreatingArchive, original, "Создание архива "_cp866, "Creating archive"},
     {textRewritingArchive, original, "Перепись архива "_cp866, "Rewriting archive"},

@@ -71,6 +71,8 @@ enum TextId : int {
     textKeptReadOnly,
     textKeptPermissionDenied,
     textKeptDeleteFailed,
+    // The leading part of a path, up to its last "..", left out of the stored names.
+    textPrefixRemoved,
     // Add, update, freshen and move.
     textCreatingArchive,
     textRewritingArchive,

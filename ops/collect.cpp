@@ -10,6 +10,7 @@
 #include "core/records.h"
 #include "platform/directory.h"
 #include "platform/file.h"
+#include "platform/path.h"
 
 CollectionRecord Collection;
 
@@ -80,6 +81,20 @@ struct CollectedBefore {
 // new file may go anywhere among thousands. Collection.files takes them at the end.
 std::set<CollectedFile, CollectedBefore> collecting;
 
+// Where a stored name with its directories begins: past its path up to the last ".."
+// component, if any, so that no member leads out of the directory it is extracted into.
+std::size_t storedNameStart(std::string_view path, std::size_t storedStart) {
+    std::size_t start = storedStart;
+    for (std::size_t at = storedStart; at < path.size();) {
+        const std::size_t end = findChar(path, '\\', at);
+        if (end == noPosition) break;
+        if (path.substr(at, end - at) == "..") start = end + 1;
+        at = end + 1;
+    }
+    if (start != storedStart) reportPrefixRemoved(platform::hostPath(path.substr(storedStart, start - storedStart)));
+    return start;
+}
+
 }  // namespace
 
 void insertCollected(const std::string& directoryPath, std::size_t storedStart, std::string_view name) {
@@ -87,7 +102,7 @@ void insertCollected(const std::string& directoryPath, std::size_t storedStart, 
     CollectedFile file;
     file.path = directoryPath + std::string(name);
     file.nameOffset = directoryPath.size();
-    file.storedOffset = SwitchFlags.flagX ? storedStart : file.nameOffset;
+    file.storedOffset = SwitchFlags.flagX ? storedNameStart(file.path, storedStart) : file.nameOffset;
 
     // The first record that does not sort before the new one.
     const auto at = collecting.lower_bound(file);
