@@ -232,22 +232,24 @@ std::string matchingName(std::string_view hostName) {
 }
 
 // Reports the host names of the directory that DOS cannot reach and that the search for the
-// pattern by the mask would have returned.
+// pattern by the mask would have returned, files only where they match filePattern too.
 void reportLeftOut(const std::string& directory, const std::vector<platform::LeftOutName>& leftOut,
-                   const char* pattern, uint16_t mask) {
+                   const char* pattern, const char* filePattern, uint16_t mask) {
     for (const platform::LeftOutName& left : leftOut) {
         if (!attributesWanted(left.attributes, mask)) continue;
         std::string name = matchingName(left.hostName);
         char form[12];
         splitPattern(name, form);
-        if (matchPattern(pattern, form))
+        const bool isFile = !(left.attributes & platform::attrDirectory);
+        if (matchPattern(pattern, form) && (!isFile || !filePattern || matchPattern(filePattern, form)))
             reportSkipped(skipReasonOf(left.reason), platform::hostPath(directory) + left.hostName);
     }
 }
 
 }  // namespace
 
-bool DirectorySearch::findFirst(std::string_view path, uint16_t attributeMask, Purpose purpose) {
+bool DirectorySearch::findFirst(std::string_view path, uint16_t attributeMask, Purpose purpose,
+                                const char* filePattern) {
     entries_.clear();
     current_ = 0;
     std::string directory(path);
@@ -269,7 +271,7 @@ bool DirectorySearch::findFirst(std::string_view path, uint16_t attributeMask, P
                                                              : directory;
         failedLookUp(listed, name);
     }
-    reportLeftOut(directory, listing.leftOut, pattern, attributeMask);
+    reportLeftOut(directory, listing.leftOut, pattern, filePattern, attributeMask);
     for (platform::DirEntry& found : listing.entries) {
         if (!attributesWanted(found.attributes, attributeMask)) continue;
         std::string name = found.name;

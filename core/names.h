@@ -74,7 +74,9 @@ struct FoundEntry {
 // find first / find next: the entries of the path's directory whose names match its name
 // part as 8.3 patterns, by the attribute mask (hidden and system only when asked for,
 // directories with 0x10, volume labels never), upper-cased and sorted by byte value. Host
-// names that DOS cannot reach but that the search would have returned are reported skipped.
+// names that DOS cannot reach but that the search would have returned are reported skipped;
+// of files, only those that also match filePattern when one is given (a descent that finds
+// every directory and takes only the files of its pattern).
 class DirectorySearch {
 public:
     // False when nothing matches, also when there is no such directory; a directory that
@@ -82,7 +84,8 @@ public:
     // permissions keep it from being read and the search is for files to add: then it is
     // reported skipped.
     enum class Purpose { look, collect };
-    bool findFirst(std::string_view path, uint16_t attributeMask, Purpose purpose = Purpose::look);
+    bool findFirst(std::string_view path, uint16_t attributeMask, Purpose purpose = Purpose::look,
+                   const char* filePattern = nullptr);
     bool findNext();
     const FoundEntry& entry() const { return entries_[current_]; }
 

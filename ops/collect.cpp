@@ -139,7 +139,8 @@ uint32_t searchTree(std::string& path, std::size_t storedStart, const char* patt
     checkSearchPath(path);
     DirectorySearch search;
     uint32_t count = 0;
-    const bool found = search.findFirst(path, attributeMask, DirectorySearch::Purpose::collect);
+    const char* filePattern = SwitchFlags.flagR == 1 ? pattern : nullptr;
+    const bool found = search.findFirst(path, attributeMask, DirectorySearch::Purpose::collect, filePattern);
     cutToDirectoryFrom(path, storedStart);
     const std::size_t here = path.size();
     for (bool more = found; more; more = search.findNext()) {

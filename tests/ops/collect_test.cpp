@@ -201,6 +201,8 @@ TEST_F(CollectDeathTest, NamesDosCannotReachAreLeftOutWithOneNoticeEach) {
         {"a name DOS cannot spell matches only by wildcards", {"B*.C"}, {}, notice(separator, "back\\x.c") + "[]"},
         {"a directory only when directories are searched", {"*.*"}, {1, 1},
          rootNotices + notice(separator, "d:ir") + "[CASE.C KEEP.C]"},
+        {"a descent tells of every directory, of files only by the pattern", {"K*.C"}, {1, 1},
+         notice(separator, "d:ir") + "[KEEP.C]"},
         {"a hidden directory is searched with switch a", {"*.*"}, {1, 1, 1},
          rootNotices + notice(separator, "d:ir") + notice(separator, ".git/x:y.c") + "[CASE.C .GIT\\IN.C KEEP.C]"},
     };
