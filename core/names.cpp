@@ -173,28 +173,41 @@ namespace {
 
 // The notices of files left out, one per SkipReason in its order.
 constexpr TextId skipNotices[] = {
-    textSkippedNoCp866Form, textSkippedSeparatorInName, textSkippedCaseClash, textSkippedNameTooLong,
-    textSkippedFileTooLarge,
+    textSkippedNoCp866Form,  textSkippedSeparatorInName, textSkippedCaseClash,
+    textSkippedNameTooLong,  textSkippedFileTooLarge,    textSkippedNotAFile,
+    textSkippedDanglingLink, textSkippedPermissionDenied,
 };
+// The notices of files m left on disk, one per KeptReason in its order.
+constexpr TextId keptNotices[] = {textKeptChanged, textKeptReadOnly, textKeptPermissionDenied, textKeptDeleteFailed};
 
-// One notice of a host file: the text and the whole host path, once per text and path (a file
-// is met again through every pattern that matches it); the run ends with exit code 1.
-void noticeOnce(TextId text, std::string_view hostPath) {
-    static std::set<std::pair<TextId, std::string>> reported;
+// One notice of a host file: the text (CP866) and the whole host path, once per text and path
+// (a file is met again through every pattern that matches it); the run ends with exit code 1
+// unless the notice only informs.
+void noticeOnce(const std::string& text, std::string_view hostPath, bool failing = true) {
+    static std::set<std::pair<std::string, std::string>> reported;
     if (!reported.emplace(text, std::string(hostPath)).second) return;
-    const std::string notice = std::string(textOf(text)) + " : '";
-    platform::writeErrorHostText(platform::toHostText(notice) + std::string(hostPath) + "'\n");
-    CommandLine.exitStatus = 1;
+    platform::writeErrorHostText(platform::toHostText(text + " : '") + std::string(hostPath) + "'\n");
+    if (failing) CommandLine.exitStatus = 1;
 }
 
 }  // namespace
 
 void reportSkipped(SkipReason reason, std::string_view hostPath) {
-    noticeOnce(skipNotices[static_cast<int>(reason)], hostPath);
+    noticeOnce(textOf(skipNotices[static_cast<int>(reason)]), hostPath);
 }
 
-void reportChanged(ChangeNotice notice, std::string_view hostPath) {
-    noticeOnce(notice == ChangeNotice::whileRead ? textChangedWhileRead : textKeptChanged, hostPath);
+void reportChanged(std::string_view hostPath) { noticeOnce(textOf(textChangedWhileRead), hostPath); }
+
+void reportShrank(std::string_view hostPath, uint32_t heldBytes) {
+    noticeOnce(textf(textOf(textShrankWhileRead), heldBytes), hostPath);
+}
+
+void reportKept(KeptReason reason, std::string_view hostPath) {
+    noticeOnce(textOf(keptNotices[static_cast<int>(reason)]), hostPath);
+}
+
+void reportPrefixRemoved(std::string_view hostPrefix) {
+    noticeOnce(textOf(textPrefixRemoved), hostPrefix, false);
 }
 
 namespace {
@@ -210,6 +223,9 @@ SkipReason skipReasonOf(platform::LeftOutReason reason) {
     switch (reason) {
     case platform::LeftOutReason::noCp866Form: return SkipReason::noCp866Form;
     case platform::LeftOutReason::separatorInName: return SkipReason::separatorInName;
+    case platform::LeftOutReason::notAFile: return SkipReason::notAFile;
+    case platform::LeftOutReason::danglingLink: return SkipReason::danglingLink;
+    case platform::LeftOutReason::permissionDenied: return SkipReason::permissionDenied;
     case platform::LeftOutReason::sameDosName: break;
     }
     return SkipReason::caseClash;
@@ -234,22 +250,24 @@ std::string matchingName(std::string_view hostName) {
 }
 
 // Reports the host names of the directory that DOS cannot reach and that the search for the
-// pattern by the mask would have returned.
+// pattern by the mask would have returned, files only where they match filePattern too.
 void reportLeftOut(const std::string& directory, const std::vector<platform::LeftOutName>& leftOut,
-                   const char* pattern, uint16_t mask) {
+                   const char* pattern, const char* filePattern, uint16_t mask) {
     for (const platform::LeftOutName& left : leftOut) {
         if (!attributesWanted(left.attributes, mask)) continue;
         std::string name = matchingName(left.hostName);
         char form[12];
         splitPattern(name, form);
-        if (matchPattern(pattern, form))
+        const bool isFile = !(left.attributes & platform::attrDirectory);
+        if (matchPattern(pattern, form) && (!isFile || !filePattern || matchPattern(filePattern, form)))
             reportSkipped(skipReasonOf(left.reason), platform::hostPath(directory) + left.hostName);
     }
 }
 
 }  // namespace
 
-bool DirectorySearch::findFirst(std::string_view path, uint16_t attributeMask) {
+bool DirectorySearch::findFirst(std::string_view path, uint16_t attributeMask, Purpose purpose,
+                                const char* filePattern) {
     entries_.clear();
     current_ = 0;
     std::string directory(path);
@@ -258,6 +276,12 @@ bool DirectorySearch::findFirst(std::string_view path, uint16_t attributeMask) {
     platform::DirListing listing;
     const platform::Status listed = platform::listDirectory(directory, listing);
     if (listed == platform::Status::notFound) return false;
+    if (listed == platform::Status::accessDenied && purpose == Purpose::collect) {
+        std::string host = directory.empty() ? "." : platform::hostPath(directory);
+        if (host.size() > 1 && host.back() == '/') host.pop_back();
+        reportSkipped(SkipReason::permissionDenied, host);
+        return false;
+    }
     if (listed != platform::Status::ok) {
         // Named by the entry that could not be looked at, else by the directory.
         const std::string name = !listing.failedName.empty() ? directory + listing.failedName
@@ -265,7 +289,7 @@ bool DirectorySearch::findFirst(std::string_view path, uint16_t attributeMask) {
                                                              : directory;
         failedLookUp(listed, name);
     }
-    reportLeftOut(directory, listing.leftOut, pattern, attributeMask);
+    reportLeftOut(directory, listing.leftOut, pattern, filePattern, attributeMask);
     for (platform::DirEntry& found : listing.entries) {
         if (!attributesWanted(found.attributes, attributeMask)) continue;
         std::string name = found.name;

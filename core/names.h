@@ -43,17 +43,27 @@ uint16_t getAttributes(std::string_view path);
 [[noreturn]] void failedLookUp(platform::Status status, std::string_view name);
 char getSwitchCharacter();
 
-// Why a host file is left out of a, u, m or f: a limit of DOS or of the archive format.
-enum class SkipReason { noCp866Form, separatorInName, caseClash, nameTooLong, fileTooLarge };
+// Why a host file is left out of a, u, m or f: a limit of DOS or of the archive format, or
+// what the host has that DOS had not (FIFOs, devices, sockets, dangling links, permissions).
+enum class SkipReason {
+    noCp866Form, separatorInName, caseClash, nameTooLong, fileTooLarge, notAFile, danglingLink, permissionDenied
+};
 // One notice on the error stream naming the whole host path (host charset) and the reason,
 // once per path and run; the run goes on and ends with exit code 1.
 void reportSkipped(SkipReason reason, std::string_view hostPath);
-// A file whose length or time changed while the command ran: while it was read (the member
-// holds it as it was read, at most its length at the open), or, for m, before it was to be
-// deleted (so it is not). One notice of each on the error stream naming the whole host path;
-// the run ends with exit code 1.
-enum class ChangeNotice { whileRead, notDeleted };
-void reportChanged(ChangeNotice notice, std::string_view hostPath);
+// A file whose length or time changed while it was read: the member holds it as it was read,
+// at most its length at the open, and only the bytes there were when it shrank. One notice
+// on the error stream naming the whole host path; the run ends with exit code 1.
+void reportChanged(std::string_view hostPath);
+void reportShrank(std::string_view hostPath, uint32_t heldBytes);
+// Why m left a stored file on disk: it changed during the run (it is not the file that the
+// archive holds), or its deletion was refused. One notice as reportSkipped's, exit code 1.
+enum class KeptReason { changed, readOnly, permissionDenied, deleteFailed };
+void reportKept(KeptReason reason, std::string_view hostPath);
+// Stored names that lost the leading part of their path up to its last ".." component, so
+// that they name no file outside the directory they are extracted into: one notice per
+// prefix, naming it (host form); the exit code stays.
+void reportPrefixRemoved(std::string_view hostPrefix);
 
 // One entry found by the DOS directory search.
 struct FoundEntry {
@@ -67,12 +77,18 @@ struct FoundEntry {
 // find first / find next: the entries of the path's directory whose names match its name
 // part as 8.3 patterns, by the attribute mask (hidden and system only when asked for,
 // directories with 0x10, volume labels never), upper-cased and sorted by byte value. Host
-// names that DOS cannot reach but that the search would have returned are reported skipped.
+// names that DOS cannot reach but that the search would have returned are reported skipped;
+// of files, only those that also match filePattern when one is given (a descent that finds
+// every directory and takes only the files of its pattern).
 class DirectorySearch {
 public:
     // False when nothing matches, also when there is no such directory; a directory that
-    // cannot be read is failedLookUp, named by its path (or "." for the current one).
-    bool findFirst(std::string_view path, uint16_t attributeMask);
+    // cannot be read is failedLookUp, named by its path (or "." for the current one), unless
+    // permissions keep it from being read and the search is for files to add: then it is
+    // reported skipped.
+    enum class Purpose { look, collect };
+    bool findFirst(std::string_view path, uint16_t attributeMask, Purpose purpose = Purpose::look,
+                   const char* filePattern = nullptr);
     bool findNext();
     const FoundEntry& entry() const { return entries_[current_]; }
 

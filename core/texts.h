@@ -64,9 +64,18 @@ enum TextId : int {
     textSkippedCaseClash,
     textSkippedNameTooLong,
     textSkippedFileTooLarge,
-    // Files that changed while they were read, or before m would delete them.
+    textSkippedNotAFile,
+    textSkippedDanglingLink,
+    textSkippedPermissionDenied,
+    // Files that changed while they were read; files that m left on disk, and why.
     textChangedWhileRead,
+    textShrankWhileRead,
     textKeptChanged,
+    textKeptReadOnly,
+    textKeptPermissionDenied,
+    textKeptDeleteFailed,
+    // The leading part of a path, up to its last "..", left out of the stored names.
+    textPrefixRemoved,
     // Add, update, freshen and move.
     textCreatingArchive,
     textRewritingArchive,

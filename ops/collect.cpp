@@ -10,6 +10,7 @@
 #include "core/records.h"
 #include "platform/directory.h"
 #include "platform/file.h"
+#include "platform/path.h"
 
 CollectionRecord Collection;
 
@@ -78,6 +79,20 @@ struct CollectedBefore {
 // new file may go anywhere among thousands. Collection.files takes them at the end.
 std::set<CollectedFile, CollectedBefore> collecting;
 
+// Where a stored name with its directories begins: past its path up to the last ".."
+// component, if any, so that no member leads out of the directory it is extracted into.
+std::size_t storedNameStart(std::string_view path, std::size_t storedStart) {
+    std::size_t start = storedStart;
+    for (std::size_t at = storedStart; at < path.size();) {
+        const std::size_t end = findChar(path, '\\', at);
+        if (end == noPosition) break;
+        if (path.substr(at, end - at) == "..") start = end + 1;
+        at = end + 1;
+    }
+    if (start != storedStart) reportPrefixRemoved(platform::hostPath(path.substr(storedStart, start - storedStart)));
+    return start;
+}
+
 }  // namespace
 
 void insertCollected(const std::string& directoryPath, std::size_t storedStart, std::string_view name) {
@@ -85,7 +100,7 @@ void insertCollected(const std::string& directoryPath, std::size_t storedStart, 
     CollectedFile file;
     file.path = directoryPath + std::string(name);
     file.nameOffset = directoryPath.size();
-    file.storedOffset = SwitchFlags.flagX ? storedStart : file.nameOffset;
+    file.storedOffset = SwitchFlags.flagX ? storedNameStart(file.path, storedStart) : file.nameOffset;
 
     // The first record that does not sort before the new one.
     const auto at = collecting.lower_bound(file);
@@ -106,7 +121,7 @@ uint32_t searchFlat(std::string& path, std::size_t storedStart) {
     checkSearchPath(path);
     DirectorySearch search;
     uint32_t count = 0;
-    const bool found = search.findFirst(path, attributeMask);
+    const bool found = search.findFirst(path, attributeMask, DirectorySearch::Purpose::collect);
     cutToDirectory(path);
     for (bool more = found; more; more = search.findNext()) {
         if (isArchiveOfUpdate(search.entry())) continue;
@@ -122,7 +137,8 @@ uint32_t searchTree(std::string& path, std::size_t storedStart, const char* patt
     checkSearchPath(path);
     DirectorySearch search;
     uint32_t count = 0;
-    const bool found = search.findFirst(path, attributeMask);
+    const char* filePattern = SwitchFlags.flagR == 1 ? pattern : nullptr;
+    const bool found = search.findFirst(path, attributeMask, DirectorySearch::Purpose::collect, filePattern);
     cutToDirectoryFrom(path, storedStart);
     const std::size_t here = path.size();
     for (bool more = found; more; more = search.findNext()) {
@@ -189,9 +205,10 @@ void collectFiles() {
             std::string start = path;
             cutToDirectoryFrom(start, storedStart);
             const platform::Status known = platform::directoryIdentity(start, device, inode);
+            // One that cannot be looked at for its permissions is reported by the search.
             if (known == platform::Status::ok)
                 openDirectories.push_back({device, inode});
-            else if (known != platform::Status::notFound)
+            else if (known != platform::Status::notFound && known != platform::Status::accessDenied)
                 failedLookUp(known, start.empty() ? "." : start);
         }
         if (SwitchFlags.flagR == 1) {

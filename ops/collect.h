@@ -51,5 +51,6 @@ int compareCollected(std::string_view bareA, std::string_view bareB, std::string
 uint32_t searchFlat(std::string& path, std::size_t storedStart);
 uint32_t searchTree(std::string& path, std::size_t storedStart, const char* pattern);
 // Adds one found file under directoryPath, unless it is a temporary file of an update or is
-// already in the list; two different files for one stored name are a fatal error.
+// already in the list; two different files for one stored name are a fatal error. A stored
+// name with its directories leaves out its path up to the last ".." component, with a notice.
 void insertCollected(const std::string& directoryPath, std::size_t storedStart, std::string_view name);

@@ -47,12 +47,15 @@ uint16_t openedAttributes(std::string_view path) {
 }
 
 // A file that changed while it was read (its length or time differ from the open's, or it
-// ended before its length then) went in as it was read: the user is told.
+// ended before its length then) went in as it was read: the user is told, and of a file that
+// shrank, how much of it the member holds.
 void reportIfChanged(std::string_view path) {
     platform::FileFacts now;
     if (platform::fileFacts(memberFile.handle(), now) != platform::Status::ok) fatalError(errCannotRead, path);
-    if (!(now == memberFacts) || static_cast<int64_t>(EngineIo.frozenSize) != memberFacts.size)
-        reportChanged(ChangeNotice::whileRead, platform::hostPath(path));
+    if (static_cast<int64_t>(EngineIo.frozenSize) < memberFacts.size)
+        reportShrank(platform::hostPath(path), EngineIo.frozenSize);
+    else if (!(now == memberFacts))
+        reportChanged(platform::hostPath(path));
 }
 
 // What became of a collected file since the update opened it: command m deletes it only as
@@ -101,7 +104,15 @@ bool probeArchive() {
 bool openCollected(CollectedFile& file) {
     const std::string path(file.fullPath());
     FileState.readingName = path;
-    openOrDie(path, platform::OpenMode::read, errCannotRead, memberFile);
+    // DOS could read every file it found: one that the host's permissions keep from being
+    // read is left out like a file that the archive cannot hold.
+    const platform::Status opened = platform::Stream::open(path, platform::OpenMode::read, memberFile);
+    if (opened == platform::Status::accessDenied) {
+        reportSkipped(SkipReason::permissionDenied, platform::hostPath(path));
+        file.leftOut = true;
+        return false;
+    }
+    if (opened != platform::Status::ok) fatalError(errCannotRead, path);
     trackMemberStream(&memberFile);
     noteOpened(path);
     file.opened = memberFacts;
@@ -204,12 +215,12 @@ void updateArchive() {
 
 namespace {
 
-// Opens the file of a member for f: false when there is none, so the member stays as it is.
-// Any other failure is not an absent file, and the member must not be silently left stale.
+// Opens the file of a member for f: false when there is none or it cannot be opened (a
+// directory, a file that permissions keep from being read), so the member stays as it is. Any
+// other failure (an I/O error) is no such case, and the member must not be silently left stale.
 bool openMemberFile(const std::string& path) {
     const platform::Status opened = platform::Stream::open(path, platform::OpenMode::read, memberFile);
-    if (opened == platform::Status::notFound) return false;
-    if (opened == platform::Status::accessDenied) fatalError(errReadOnly, path);
+    if (opened == platform::Status::notFound || opened == platform::Status::accessDenied) return false;
     if (opened != platform::Status::ok) fatalError(errCannotRead, path);
     return true;
 }
@@ -249,13 +260,26 @@ void freshenArchive() {
     commitArchive(count);
 }
 
+namespace {
+
+// Why a stored file could not be deleted.
+KeptReason refusedDeletion(const CollectedFile& file, platform::Status deleted) {
+    if (deleted != platform::Status::accessDenied) return KeptReason::deleteFailed;
+    return file.opened.readOnly ? KeptReason::readOnly : KeptReason::permissionDenied;
+}
+
+}  // namespace
+
 void deleteMovedFiles() {
     for (const CollectedFile& file : Collection.files) {
         if (file.leftOut) continue;
         const SinceOpened since = sinceOpened(file);
-        if (since == SinceOpened::unchanged)
-            platform::deleteFile(file.fullPath());
-        else if (since == SinceOpened::changed)
-            reportChanged(ChangeNotice::notDeleted, platform::hostPath(file.fullPath()));
+        if (since == SinceOpened::changed) {
+            reportKept(KeptReason::changed, platform::hostPath(file.fullPath()));
+        } else if (since == SinceOpened::unchanged) {
+            const platform::Status deleted = platform::deleteFile(file.fullPath());
+            if (deleted != platform::Status::ok && deleted != platform::Status::notFound)
+                reportKept(refusedDeletion(file, deleted), platform::hostPath(file.fullPath()));
+        }
     }
 }

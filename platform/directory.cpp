@@ -17,6 +17,12 @@
 namespace platform {
 namespace {
 
+// A name that begins with "." is hidden on the host, a directory too; "." and ".." are the DOS
+// search's own entries.
+uint16_t hiddenAttribute(const std::string& hostName) {
+    return hostName[0] == '.' && hostName != "." && hostName != ".." ? attrHidden : 0;
+}
+
 // A "\" or ":" that DOS would read as a separator or a drive (not the second byte of a
 // two-byte character): such a name is no name of one entry.
 bool holdsSeparator(std::string_view name) {
@@ -31,21 +37,33 @@ bool holdsSeparator(std::string_view name) {
 }
 
 // The entry of a host name in a host directory ("" or ending in "/") as DOS sees it, all but
-// its name; notFound for what DOS does not know: FIFOs, devices, sockets, a dangling link.
-Status describeEntry(const std::string& hostDirectory, const std::string& hostName, DirEntry& entry) {
+// its name; notFound for what DOS does not know, with the reason in unseen when the name is
+// there all the same: a FIFO, device or socket, a link that leads to no file.
+Status describeEntry(const std::string& hostDirectory, const std::string& hostName, DirEntry& entry,
+                     std::optional<LeftOutReason>& unseen) {
+    unseen.reset();
+    const std::string host = hostDirectory + hostName;
     struct stat info {};
-    if (::stat((hostDirectory + hostName).c_str(), &info) != 0) return lookupStatus(errno);
+    if (::stat(host.c_str(), &info) != 0) {
+        const int error = errno;
+        // A name gone since the directory was read is no entry at all; a link is one.
+        struct stat link {};
+        if ((error == ENOENT || error == ELOOP) && ::lstat(host.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            unseen = LeftOutReason::danglingLink;
+        return lookupStatus(error);
+    }
     const bool isDirectory = S_ISDIR(info.st_mode);
-    if (!isDirectory && !S_ISREG(info.st_mode)) return Status::notFound;
+    if (!isDirectory && !S_ISREG(info.st_mode)) {
+        unseen = LeftOutReason::notAFile;
+        return Status::notFound;
+    }
     if (isDirectory) {
         entry.attributes = attrDirectory;
     } else {
         entry.attributes = attrArchive;
         if (isReadOnlyMode(info.st_mode)) entry.attributes |= attrReadOnly;
     }
-    // A name that begins with "." is hidden on the host, a directory too; "." and ".."
-    // are the DOS search's own entries.
-    if (hostName[0] == '.' && hostName != "." && hostName != "..") entry.attributes |= attrHidden;
+    entry.attributes |= hiddenAttribute(hostName);
     entry.stamp = dosStampOf(info.st_mtime);
     entry.size = static_cast<uint64_t>(info.st_size);
     entry.device = info.st_dev;
@@ -94,7 +112,20 @@ Status listDirectory(std::string_view dosDirectory, DirListing& listing) {
     std::unordered_set<std::string> seenDosNames;
     for (const std::string& hostName : hostNames) {
         DirEntry entry;
-        const Status described = describeEntry(host, hostName, entry);
+        std::optional<LeftOutReason> leftOut;
+        const Status described = describeEntry(host, hostName, entry, leftOut);
+        if (described == Status::accessDenied) {
+            // In a directory whose entries cannot be looked at, its "." and ".." are no names
+            // of files to tell of.
+            if (hostName == "." || hostName == "..") continue;
+            leftOut = LeftOutReason::permissionDenied;
+        }
+        if (leftOut) {
+            // Left out as a file: it is no file or directory, or what it is cannot be seen.
+            const auto attributes = static_cast<uint16_t>(attrArchive | hiddenAttribute(hostName));
+            listing.leftOut.push_back({hostName, attributes, *leftOut});
+            continue;
+        }
         if (described == Status::notFound) continue;
         const auto dosName = fromHostText(hostName);
         if (described != Status::ok) {
@@ -102,7 +133,6 @@ Status listDirectory(std::string_view dosDirectory, DirListing& listing) {
             listing.failedName = dosName.value_or("");
             return described;
         }
-        std::optional<LeftOutReason> leftOut;
         if (!dosName)
             leftOut = LeftOutReason::noCp866Form;
         else if (holdsSeparator(*dosName))
@@ -131,7 +161,8 @@ Status findEntry(std::string_view dosPath, DirEntry& entry) {
     std::vector<std::string> hostNames;
     if (const Status found = findHostNames(host, upperDosName(name), hostNames); found != Status::ok) return found;
     for (const std::string& hostName : hostNames) {
-        const Status described = describeEntry(host, hostName, entry);
+        std::optional<LeftOutReason> unseen;
+        const Status described = describeEntry(host, hostName, entry, unseen);
         if (described == Status::notFound) continue;
         if (described == Status::ok) entry.name = *fromHostText(hostName);
         return described;

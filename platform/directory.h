@@ -19,8 +19,9 @@ struct DirEntry {
     uint64_t inode;
 };
 
-// A host name that DOS cannot reach, and why.
-enum class LeftOutReason { noCp866Form, separatorInName, sameDosName };
+// A host name that DOS cannot reach, and why: its name, or what it is (a FIFO, device or
+// socket, a link that leads to no file, an entry that the host's permissions keep from view).
+enum class LeftOutReason { noCp866Form, separatorInName, sameDosName, notAFile, danglingLink, permissionDenied };
 struct LeftOutName {
     std::string hostName;
     uint16_t attributes;  // as a DirEntry's would be
@@ -29,11 +30,12 @@ struct LeftOutName {
 
 struct DirListing {
     std::vector<DirEntry> entries;  // regular files and directories, "." and ".." included
-    // Host names left out: no CP866 form, a "\" or ":" in the name (DOS would read a path), or
-    // the same DOS name as an earlier entry.
+    // Host names left out: no CP866 form, a "\" or ":" in the name (DOS would read a path), the
+    // same DOS name as an earlier entry, or no regular file or directory that can be looked at.
     std::vector<LeftOutName> leftOut;
-    // When the listing failed at one entry that could not be looked at: its DOS name (empty
-    // when it has none, or when the directory itself could not be read).
+    // When the listing failed at one entry that could not be looked at for a reason other than
+    // permissions: its DOS name (empty when it has none, or when the directory itself could
+    // not be read).
     std::string failedName;
 };
 

@@ -201,6 +201,8 @@ TEST_F(CollectDeathTest, NamesDosCannotReachAreLeftOutWithOneNoticeEach) {
         {"a name DOS cannot spell matches only by wildcards", {"B*.C"}, {}, notice(separator, "back\\x.c") + "[]"},
         {"a directory only when directories are searched", {"*.*"}, {1, 1},
          rootNotices + notice(separator, "d:ir") + "[CASE.C KEEP.C]"},
+        {"a descent tells of every directory, of files only by the pattern", {"K*.C"}, {1, 1},
+         notice(separator, "d:ir") + "[KEEP.C]"},
         {"a hidden directory is searched with switch a", {"*.*"}, {1, 1, 1},
          rootNotices + notice(separator, "d:ir") + notice(separator, ".git/x:y.c") + "[CASE.C .GIT\\IN.C KEEP.C]"},
     };
@@ -213,6 +215,47 @@ TEST_F(CollectDeathTest, NamesDosCannotReachAreLeftOutWithOneNoticeEach) {
                 std::exit(CommandLine.exitStatus);
             },
             testing::ExitedWithCode(row.notices.front() == '[' ? 0 : 1), testing::StrEq(row.notices))
+            << row.description;
+    }
+}
+
+// Stored with their directories, names never lead above the directory they are extracted
+// into: the path up to its last ".." is left out of them, with one notice for each such path
+// that does not change the exit code.
+TEST_F(CollectDeathTest, StoredNamesLeaveOutTheirPathUpToTheLastDotDot) {
+    for (const char* directory : {"W", "W/D", "SUB", "SUB/IN", "..W"}) ASSERT_EQ(::mkdir(directory, 0755), 0);
+    writeHostFile("W/F.C", "f");
+    writeHostFile("W/D/E.C", "e");
+    writeHostFile("SUB/IN/I.C", "i");
+    writeHostFile("..W/G.C", "g");
+    auto notice = [](const char* prefix) {
+        return "Убрано из начала имен в архиве : '"_cp866 + std::string(prefix) + "'\n";
+    };
+    struct Row {
+        const char* description;
+        std::vector<std::string> words;
+        Switches switches;
+        const char* home;
+        std::string notices;  // the error stream, then the list in brackets
+    } rows[] = {
+        {"above the home directory, and below there in a descent", {"..\\W\\*.C"}, {1, 1}, "SUB\\",
+         notice("../") + "[W\\D\\E.C=SUB\\..\\W\\D\\E.C W\\F.C=SUB\\..\\W\\F.C]"},
+        {"two levels up", {"..\\..\\W\\*.C"}, {0, 1}, "SUB\\IN\\",
+         notice("../../") + "[W\\F.C=SUB\\IN\\..\\..\\W\\F.C]"},
+        {"a directory before the \"..\" goes too", {"W\\..\\SUB\\IN\\*.C"}, {0, 1}, nullptr,
+         notice("W/../") + "[SUB\\IN\\I.C=W\\..\\SUB\\IN\\I.C]"},
+        {"without switch x, bare names", {"..\\W\\*.C"}, {}, "SUB\\", "[F.C=SUB\\..\\W\\F.C]"},
+        {"a name that only begins with dots stays", {"..W\\*.C"}, {0, 1}, nullptr, "[..W\\G.C]"},
+    };
+    for (const Row& row : rows) {
+        setPatterns(row.words, row.switches, row.home);
+        EXPECT_EXIT(
+            {
+                collectFiles();
+                std::fprintf(stderr, "[%s]", listed().c_str());
+                std::exit(CommandLine.exitStatus);
+            },
+            testing::ExitedWithCode(0), testing::StrEq(row.notices))
             << row.description;
     }
 }

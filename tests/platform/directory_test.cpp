@@ -53,7 +53,11 @@ TEST_F(ListDirectoryTest, RegularFilesAndDirectoriesWithTheirAttributes) {
         {"ro.c", 0x21},    {".hidden", 0x22}, {"link", 0x20},
     };
     EXPECT_EQ(attributesByName(listing), expected) << "no FIFO, no dangling link";
-    EXPECT_TRUE(listing.leftOut.empty());
+    using platform::LeftOutReason;
+    EXPECT_EQ(leftOutByName(listing), (std::map<std::string, std::pair<uint16_t, LeftOutReason>>{
+                                          {"dangling", {0x20, LeftOutReason::danglingLink}},
+                                          {"fifo", {0x20, LeftOutReason::notAFile}},
+                                      }));
     for (const platform::DirEntry& entry : listing.entries)
         if (entry.name == "File.txt") {
             EXPECT_EQ(entry.size, 5u);
@@ -76,6 +80,11 @@ TEST_F(ListDirectoryTest, LeavesOutSocketsAndDevices) {
     ASSERT_EQ(platform::listDirectory("", listing), Status::ok);
     const std::map<std::string, uint16_t> expected = {{".", 0x10}, {"..", 0x10}};
     EXPECT_EQ(attributesByName(listing), expected);
+    using platform::LeftOutReason;
+    EXPECT_EQ(leftOutByName(listing), (std::map<std::string, std::pair<uint16_t, LeftOutReason>>{
+                                          {"nul", {0x20, LeftOutReason::notAFile}},
+                                          {"sock", {0x20, LeftOutReason::notAFile}},
+                                      }));
 }
 
 TEST_F(ListDirectoryTest, TheSecondOfTwoNamesForOneDosNameIsLeftOut) {

@@ -8,6 +8,9 @@ the progress marks grow LOG.TXT while it is frozen, and after.
   - Such a file is named by a notice on the error stream, and the run ends with exit code 1.
   - Command m deletes a file only as the update saw it: LOG.TXT, grown by the bars of the files
     frozen after it, stays on disk with a notice; the unchanged files are deleted.
+  - A file cut short while it is read (BIG.BIN, 1 GiB, cut to 1,000 bytes as its bar appears)
+    goes in as far as it could be read, and its notice says that it shrank and how many bytes
+    the member holds.
 
 Each case runs on one thread and on four (the files frozen ahead by helper threads keep the
 same bound). Every run is bounded by a timeout: a file that grows while it is read once kept
@@ -24,6 +27,7 @@ import zrvtest  # noqa: E402
 CHANGED = "Изменился при чтении, в архив взята длина при открытии : 'LOG.TXT'\n".encode("cp866")
 KEPT = "Не удален, изменился за время работы : 'LOG.TXT'\n".encode("cp866")
 OWN_BAR = "\n  Замерзает".encode("cp866")  # where the bar of the file being frozen begins
+SHRANK = "Укоротился при чтении, в архиве %d байт : 'BIG.BIN'\n"
 TEXT = b"".join(b"log line %06d, some text that freezes well\n" % i for i in range(9000))  # 97 blocks
 OTHER = bytes(range(256)) * 200
 
@@ -108,11 +112,42 @@ def moving_keeps_the_log(zrv, work, threads):
     return rc, log, problems
 
 
+def adding_a_file_cut_short(zrv, work, threads):
+    big = os.path.join(work, "BIG.BIN")
+    with open(big, "wb") as file:
+        file.write(OTHER)
+        file.truncate(1 << 30)  # long enough to read that the cut comes while it is read
+    run = subprocess.Popen([zrv, "a", "X", "BIG.BIN"], cwd=work, env=zrvtest.clean_env({"ZRV_THREADS": str(threads)}),
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    log = b""
+    while OWN_BAR not in log:
+        chunk = run.stderr.read1(4096)
+        if not chunk:
+            break
+        log += chunk
+    os.truncate(big, 1000)
+    try:
+        log += run.communicate(timeout=60)[1]
+    except subprocess.TimeoutExpired:
+        run.kill()
+        return "it did not end within 60 s", log + run.communicate()[1], []
+    member = zrvtest.extracted(zrv, work, "X.ZRV").get("BIG.BIN")
+    if member is None:
+        return run.returncode, log, ["no member BIG.BIN"]
+    problems = []
+    if member[:len(OTHER)] != OTHER[:len(member)] or member[len(OTHER):].strip(b"\0"):
+        problems.append(f"the member ({len(member)} bytes) is not BIG.BIN's beginning")
+    if log.count(SHRANK.encode("cp866") % len(member)) != 1:
+        problems.append(f"no notice that BIG.BIN shrank to the member's {len(member)} bytes: {log[-200:]!r}")
+    return run.returncode, log, problems
+
+
 CASES = [
     ("a of a log that grows while it is frozen", adding_a_growing_log),
     ("a *.* 2> LOG.TXT in the directory it archives", adding_everything_beside_the_log),
     ("f of a log that grows while it is frozen", freshening_a_growing_log),
     ("m *.* 2> LOG.TXT keeps LOG.TXT", moving_keeps_the_log),
+    ("a of a file cut short while it is frozen", adding_a_file_cut_short),
 ]
 
 
