@@ -16,7 +16,8 @@ struct InputBlockRecord {
 };
 
 // The decoders' output collects bytes here: the CRC and the ticks take them 4096 at a time, the
-// stream 16 blocks at a time, so that a file is written in few calls. While count is below
+// stream 16 blocks at a time, so that a file is written in few calls (the blocks' marks held
+// until their write, see MarkHoldRecord). While count is below
 // limit, the end of the block being filled, a byte is simply appended; limit 0 sends every
 // byte through writeOutputByteSlow, which is how a member starts (it decides between the block
 // case and the console case) and how the console case stays.

@@ -24,6 +24,8 @@ void resetCoder(CoderContext& coder) {
     coder.ProgressMeter = ProgressMeterRecord{};
     coder.markWriter = platform::writeErrorByte;
     coder.onFailure = fatalCoderFailure;
+    coder.markHold = MarkHoldRecord{};
+    coder.tickTrail = nullptr;
     coder.inputBlock.pos = coder.inputBlock.end = 0;
     coder.inputBlock.ended = false;
     coder.outputBlock.count = coder.outputBlock.limit = 0;
@@ -34,6 +36,9 @@ void resetCoder(CoderContext& coder) {
 }
 
 void failCoder(CoderContext& coder, int fatalErrorNumber) {
+    // The marks of the blocks already made are on the screen by now (a failed write has let
+    // go of those after it).
+    endMarkHold(coder);
     coder.onFailure(fatalErrorNumber);
     std::abort();  // a handler that returned: the coder cannot go on
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/bit_io.h"
 #include "engine/byte_blocks.h"
@@ -34,6 +35,12 @@ struct CoderContext {
     // must while the main thread draws the bars.
     ProgressMarkWriter markWriter = platform::writeErrorByte;
     CoderFailureHandler onFailure = fatalCoderFailure;
+    // The decoders' output path holds the marks of the blocks it has not yet written, so that
+    // a write that fails shows the marks of the blocks up to the failing one and none after it.
+    MarkHoldRecord markHold;
+    // A helper's record of where each tick came: the length of the output at that moment, so
+    // that the main thread draws each mark between the same bytes as the one-thread program.
+    std::vector<uint32_t>* tickTrail = nullptr;
     InputBlockRecord inputBlock;    // freezing: the input
     OutputBlockRecord outputBlock;  // melting: the output
     BitWriter bitWriter;            // freezing

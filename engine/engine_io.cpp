@@ -11,18 +11,57 @@
 
 namespace {
 
+// Writes the blocks whose marks are held, then draws those marks; a write that fails draws
+// the marks up to its failing block first.
 void writeToOutput(CoderContext& coder, const uint8_t* bytes, std::size_t count) {
-    if (!coder.EngineIo.output->write(bytes, count)) failCoder(coder, errCannotWrite);
+    platform::Stream& output = *coder.EngineIo.output;
+    const int64_t start = output.tell();
+    const bool written = output.write(bytes, count);
+    releaseMarks(coder, written ? count : static_cast<uint64_t>(std::max<int64_t>(output.tell() - start, 0)));
+    if (!written) failCoder(coder, errCannotWrite);
 }
 
 }  // namespace
 
+namespace {
+
+void drawMark(CoderContext& coder) {
+    if (coder.markWriter) coder.markWriter(ProgressMark);
+}
+
+}  // namespace
+
+void holdMarks(CoderContext& coder) {
+    coder.markHold = MarkHoldRecord{};
+    coder.markHold.on = true;
+}
+
+void releaseMarks(CoderContext& coder, uint64_t accepted) {
+    MarkHoldRecord& hold = coder.markHold;
+    for (uint32_t k = 0; k < hold.ticks; ++k)
+        if ((hold.due >> k & 1) && uint64_t{k} * blockSize <= accepted) drawMark(coder);
+    hold.ticks = 0;
+    hold.due = 0;
+}
+
+void endMarkHold(CoderContext& coder) {
+    releaseMarks(coder, ~uint64_t{0});
+    coder.markHold.on = false;
+}
+
 void tick(CoderContext& coder) {
     ProgressMeterRecord& meter = coder.ProgressMeter;
+    if (coder.tickTrail) coder.tickTrail->push_back(static_cast<uint32_t>(coder.EngineIo.output->tell()));
+    MarkHoldRecord& hold = coder.markHold;
+    const uint32_t heldTick = hold.ticks;
+    if (hold.on) ++hold.ticks;
     const uint32_t old = meter.blocksDone;
     meter.blocksDone = old + 1;
     if (old < meter.nextMark) return;
-    if (coder.markWriter) coder.markWriter(ProgressMark);
+    if (hold.on)
+        hold.due |= uint32_t{1} << heldTick;
+    else
+        drawMark(coder);
     const uint64_t blocks = meter.blockCount;
     if (blocks <= 64) {
         meter.nextMark = old + 1;
@@ -83,6 +122,7 @@ void writeOutputByteSlow(CoderContext& coder, uint8_t b) {
         out.console = &output == &platform::Stream::standardOutput() && platform::isConsole(output.handle());
         out.count = 0;
         out.limit = out.console ? 0 : blockSize;
+        if (!out.console && !CommandLine.testOnly) holdMarks(coder);
     }
     if (out.console) {
         if (!CommandLine.testOnly && !output.putByte(b)) failCoder(coder, errCannotWrite);
@@ -108,6 +148,7 @@ void finishOutput(CoderContext& coder) {
         // The stream takes the rest; the caller flushes it when the member is done.
         if (!CommandLine.testOnly) writeToOutput(coder, out.bytes, out.count);
     }
+    endMarkHold(coder);
     out.count = 0;
     out.limit = 0;
     out.started = false;

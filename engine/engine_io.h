@@ -33,6 +33,14 @@ struct ProgressMeterRecord {
     uint32_t blockCount = 0;
 };
 
+// Marks held back while their blocks wait to be written: bit k of due for the k-th tick since
+// the hold began. At most one write's worth of blocks is held.
+struct MarkHoldRecord {
+    bool on = false;
+    uint32_t ticks = 0;
+    uint32_t due = 0;
+};
+
 inline constexpr uint32_t neverMark = 0xFFFFFFFF;
 inline constexpr char ProgressMark = static_cast<char>(0xDB);
 inline constexpr std::size_t blockSize = 4096;
@@ -47,8 +55,15 @@ extern CoderContext mainCoder;
 extern EngineIoRecord& EngineIo;            // mainCoder.EngineIo
 extern ProgressMeterRecord& ProgressMeter;  // mainCoder.ProgressMeter
 
-// One step of the progress bar: prints a mark when it is due.
+// One step of the progress bar: prints a mark when it is due (or holds it, see MarkHold).
 void tick(CoderContext& coder);
+// Holds the marks of the ticks to come until releaseMarks.
+void holdMarks(CoderContext& coder);
+// The held marks of the blocks that begin within the first accepted bytes of the write that
+// followed them are drawn (all of them after a write that succeeded), and the hold begins anew.
+void releaseMarks(CoderContext& coder, uint64_t accepted);
+// The hold ends, its marks drawn.
+void endMarkHold(CoderContext& coder);
 // One tick, then the bytes added to EngineIo.crc; nothing at all for count 0.
 void crcBlock(CoderContext& coder, const uint8_t* bytes, std::size_t count);
 

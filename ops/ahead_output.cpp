@@ -4,6 +4,7 @@
 
 #include "core/messages.h"
 #include "core/records.h"
+#include "engine/byte_blocks.h"
 #include "engine/engine_io.h"
 #include "platform/helper_files.h"
 
@@ -69,23 +70,49 @@ void AheadOutput::close() {
 
 uint64_t AheadOutput::held() const { return scratch_ ? scratchFileCount : bytes_.capacity(); }
 
-void AheadOutput::writeOut(platform::Stream* destination, uint32_t count, uint32_t ticks, std::string_view sourceName) {
-    if (scratch_ && !stream_->seek(0)) fatalError(errCannotRead, sourceName);
+const uint8_t* AheadOutput::bytesFrom(uint32_t from, uint32_t count, uint8_t* chunk, std::string_view sourceName) {
+    if (!scratch_) return bytes_.data() + from;
+    if ((from == 0 && !stream_->seek(0)) || stream_->read(chunk, count) != count) fatalError(errCannotRead, sourceName);
+    return chunk;
+}
+
+void AheadOutput::writeOutFrozen(platform::Stream& destination, uint32_t count, const std::vector<uint32_t>& trail,
+                                 std::string_view sourceName) {
     uint8_t chunk[blockSize];
     uint32_t done = 0;
-    uint32_t ticked = 0;
-    while (done < count) {
-        const uint32_t n = std::min<uint32_t>(blockSize, count - done);
-        if (destination) {
-            const uint8_t* bytes = bytes_.data() + done;
-            if (scratch_) {
-                if (stream_->read(chunk, n) != n) fatalError(errCannotRead, sourceName);
-                bytes = chunk;
-            }
-            if (!destination->write(bytes, n)) fatalError(errCannotWrite, FileState.writingName);
+    auto putUpTo = [&](uint32_t end) {
+        while (done < end) {
+            const uint32_t n = std::min<uint32_t>(blockSize, end - done);
+            if (!destination.putBytes(bytesFrom(done, n, chunk, sourceName), n))
+                fatalError(errCannotWrite, FileState.writingName);
+            done += n;
         }
-        done += n;
-        for (const uint64_t due = uint64_t{ticks} * done / count; ticked < due; ++ticked) tick();
+    };
+    for (const uint32_t at : trail) {
+        putUpTo(std::min(at, count));
+        tick();
     }
-    for (; ticked < ticks; ++ticked) tick();
+    putUpTo(count);
+}
+
+void AheadOutput::writeOutMelted(platform::Stream* destination, uint32_t count, const std::vector<uint32_t>& trail,
+                                 std::string_view sourceName) {
+    std::vector<uint8_t> chunk(scratch_ ? outputWriteSize : 0);
+    if (destination) holdMarks(mainCoder);
+    std::size_t next = 0;
+    for (uint32_t start = 0;; start += outputWriteSize) {
+        const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(count, uint64_t{start} + outputWriteSize));
+        const bool last = end == count;
+        // The helper's ticks of these blocks came while the output stood at their write's start.
+        for (; next < trail.size() && (last || trail[next] < end); ++next) tick();
+        if (destination && end > start) {
+            const uint8_t* bytes = bytesFrom(start, end - start, chunk.data(), sourceName);
+            const int64_t before = destination->tell();
+            const bool written = destination->write(bytes, end - start);
+            releaseMarks(mainCoder, written ? end - start : static_cast<uint64_t>(std::max<int64_t>(destination->tell() - before, 0)));
+            if (!written) fatalError(errCannotWrite, FileState.writingName);
+        }
+        if (last) break;
+    }
+    endMarkHold(mainCoder);
 }

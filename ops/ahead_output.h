@@ -60,12 +60,23 @@ public:
     // What it holds against the jobs' memory budget: the bytes in memory, or what a scratch
     // file counts (aheadMemoryOf).
     uint64_t held() const;
-    // On the main thread: the first count bytes written to destination (none: only counted),
-    // with ticks progress ticks spread over them. A scratch file that cannot be read back is a
-    // read error quoting sourceName; a failed write one quoting FileState.writingName.
-    void writeOut(platform::Stream* destination, uint32_t count, uint32_t ticks, std::string_view sourceName);
+    // On the main thread, the first count bytes put into destination as the one-thread
+    // program puts them, with the member's ticks between the same bytes (trail: the output's
+    // length at each tick of the helper): a frozen member's bytes one at a time into the new
+    // archive, a melted member's 16 blocks a write with their marks held until it is done
+    // (none written, only ticked, for t: destination nullptr). A scratch file that cannot be
+    // read back is a read error quoting sourceName; a failed write one quoting
+    // FileState.writingName.
+    void writeOutFrozen(platform::Stream& destination, uint32_t count, const std::vector<uint32_t>& trail,
+                        std::string_view sourceName);
+    void writeOutMelted(platform::Stream* destination, uint32_t count, const std::vector<uint32_t>& trail,
+                        std::string_view sourceName);
 
 private:
+    // The count bytes from from on, taken in order: in memory, or read back from the scratch
+    // file into chunk.
+    const uint8_t* bytesFrom(uint32_t from, uint32_t count, uint8_t* chunk, std::string_view sourceName);
+
     std::vector<uint8_t> bytes_;
     std::unique_ptr<platform::Stream> stream_;
     bool scratch_ = false;

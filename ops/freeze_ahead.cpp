@@ -32,7 +32,7 @@ struct FrozenFile : AheadJob {
     uint16_t crc = 0;
     uint32_t packedSize = 0;
     uint32_t frozenSize = 0;
-    uint32_t ticks = 0;  // progress ticks: the blocks the encoder read
+    std::vector<uint32_t> trail;  // where the progress ticks came in the packed bytes
     CarriedBytes end{};
 
     void run(unsigned worker) override;
@@ -123,13 +123,14 @@ void FrozenFile::run(unsigned worker) {
     io.output = &packed.open(facts.size, owner->scratchDirectory());
     io.remaining = facts.size;
     io.inputLimit = static_cast<uint32_t>(facts.size);  // the length the source saw, as the main thread's freeze
+    coder.tickTrail = &trail;
     freezeMember(coder);
+    coder.tickTrail = nullptr;
     packed.close();
     memory = packed.held();
     crc = io.crc;
     packedSize = io.packedSize;
     frozenSize = io.frozenSize;
-    ticks = coder.ProgressMeter.blocksDone;
     end = carriedBytes(coder.SlidingWindow);
 }
 
@@ -152,7 +153,7 @@ bool FreezeAhead::write(std::string_view path, platform::Stream& file, uint32_t 
     if (job->frozenSize < carriedBytesMatterBelow && job->start != carriedBytes(mainCoder.SlidingWindow))
         return false;
 
-    job->packed.writeOut(FileState.tempArchiveStream, job->packedSize, job->ticks, path);
+    job->packed.writeOutFrozen(*FileState.tempArchiveStream, job->packedSize, job->trail, path);
     EngineIo.crc = job->crc;
     EngineIo.packedSize = job->packedSize;
     EngineIo.frozenSize = job->frozenSize;

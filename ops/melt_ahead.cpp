@@ -29,7 +29,7 @@ struct MeltedMember : AheadJob {
     uint32_t produced = 0;  // bytes of output (none kept for t)
     uint16_t crc = 0;
     int64_t remaining = 0;
-    uint32_t ticks = 0;
+    std::vector<uint32_t> trail;  // where the progress ticks came in the output
 
     void run(unsigned worker) override;
 };
@@ -145,23 +145,24 @@ void MeltedMember::run(unsigned worker) {
     io.output = &output.open(most, owner->scratchDirectory());
     io.remaining = header.originalSize();
     io.packedLimit = header.packedSize();
+    coder.tickTrail = &trail;
     if (method == methodFrozen)
         meltMember(coder);
     else
         unpackLz5Member(coder);
+    coder.tickTrail = nullptr;
     output.close();
     memory = output.held();
     produced = CommandLine.testOnly ? 0 : static_cast<uint32_t>(int64_t{header.originalSize()} - io.remaining);
     crc = io.crc;
     remaining = io.remaining;
-    ticks = coder.ProgressMeter.blocksDone;
 }
 
 bool MeltAhead::write(int64_t dataOffset, const MemberHeader& header, platform::Stream& output) {
     const std::unique_ptr<AheadJob> taken = pool_.take(static_cast<uint64_t>(dataOffset));
     auto* job = static_cast<MeltedMember*>(taken.get());
     if (!job || job->failed || std::memcmp(job->header.bytes, header.bytes, header.length()) != 0) return false;
-    job->output.writeOut(CommandLine.testOnly ? nullptr : &output, job->produced, job->ticks,
+    job->output.writeOutMelted(CommandLine.testOnly ? nullptr : &output, job->produced, job->trail,
                          CommandLine.archiveName);
     EngineIo.crc = job->crc;
     EngineIo.remaining = job->remaining;

@@ -233,6 +233,24 @@ bool Stream::write(const void* source, std::size_t count) {
     return true;
 }
 
+bool Stream::putBytes(const void* source, std::size_t count) {
+    const auto* in = static_cast<const uint8_t*>(source);
+    while (count > 0) {
+        if (!writing_ || pending_ == buffer_.size()) {
+            if (!write(in, 1)) return false;
+            ++in;
+            --count;
+            continue;
+        }
+        const std::size_t n = std::min(count, buffer_.size() - pending_);
+        std::memcpy(buffer_.data() + pending_, in, n);
+        pending_ += n;
+        in += n;
+        count -= n;
+    }
+    return true;
+}
+
 bool Stream::writeText(std::string_view cp866) {
     if (convertsText_ && hostIsUtf8()) {
         const std::string host = cp866ToUtf8(cp866);

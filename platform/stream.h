@@ -67,6 +67,9 @@ public:
         return write(&b, 1);
     }
     bool write(const void* source, std::size_t count);
+    // The same as putByte for each byte in turn (the buffer written whenever a byte finds it
+    // full), a buffer at a time.
+    bool putBytes(const void* source, std::size_t count);
     // The program's own text: converted to the host's charset when the stream says so.
     bool writeText(std::string_view cp866);
     // Why the last failed write failed.
