@@ -1,5 +1,6 @@
 #include "core/name_pattern.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/names.h"
@@ -68,10 +69,10 @@ void formOfName(std::string_view bareName, char form[12]) {
 ComparedName::ComparedName(std::string_view bareName) : whole(wholeFormOf(bareName)) { formOfName(bareName, form); }
 
 std::string wholePatternOf(std::string_view namePart) {
-    std::string whole = wholeFormOf(namePart);
-    const std::size_t dot = whole.find('.');
-    const bool longer = dot > formNameLength || whole.size() - dot - 1 > formExtensionLength;
-    return longer ? whole : std::string();
+    const std::string_view typed = namePart.substr(0, namePart.find('\0'));
+    const std::size_t dot = std::min(typed.find('.'), typed.size());
+    const bool longer = dot > formNameLength || (dot < typed.size() && typed.size() - dot - 1 > formExtensionLength);
+    return longer ? wholeFormOf(typed) : std::string();
 }
 
 bool matchesName(const char* form, const std::string& whole, const ComparedName& name) {

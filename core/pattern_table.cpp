@@ -10,8 +10,11 @@ void addPattern(std::string word) {
     if (CommandLine.patternCount < 0) CommandLine.patternCount = 0;
     const int index = CommandLine.patternCount;
     PatternEntry& entry = CommandLine.PatternTable.emplace_back();
-    entry.whole = wholePatternOf(std::string_view(word).substr(namePartStart(word)));
-    splitPattern(word, entry.pattern);
+    const std::size_t nameStart = namePartStart(word);
+    const std::string_view namePart = std::string_view(word).substr(nameStart);
+    entry.whole = wholePatternOf(namePart);
+    formOfName(namePart, entry.pattern);
+    word.resize(nameStart);
     entry.directory = std::move(word);
     if (hasNameWildcard(entry.pattern, entry.whole))
         CommandLine.wildcardPatterns.push_back(index);
@@ -19,6 +22,11 @@ void addPattern(std::string word) {
         CommandLine.literalPatterns[literalKey(entry.directory, patternKey(entry.pattern, entry.whole))].push_back(
             index);
     ++CommandLine.patternCount;
+}
+
+void reservePatterns(std::size_t count) {
+    CommandLine.PatternTable.reserve(count);
+    CommandLine.literalPatterns.reserve(count);
 }
 
 std::string literalKey(std::string_view directory, std::string_view nameKey) {

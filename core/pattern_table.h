@@ -2,12 +2,16 @@
 // entries without wildcards.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 // Appends the entry of a file name (upper-cased, with backslashes) to the PatternTable, and
 // indexes it when it holds no wildcard.
 void addPattern(std::string word);
+
+// Makes room for this many entries at once, for a command line of thousands of names.
+void reservePatterns(std::size_t count);
 
 // Where CommandLine.literalPatterns holds the entries of this directory part whose name part
 // has the key (patternKey, nameKey of core/name_pattern.h).

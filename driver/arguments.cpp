@@ -31,6 +31,7 @@ void takeCommandWord(std::vector<std::string>& words) {
 }
 
 void takeArguments(const std::vector<std::string>& words) {
+    reservePatterns(words.size());
     for (std::string word : words) {
         if (word.size() > longestName) fatalError(errLongName, word);
         if (!word.empty() && (word[0] == CommandLine.switchChar || word[0] == '-')) {

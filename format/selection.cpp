@@ -33,8 +33,10 @@ void forEachSelecting(std::string_view storedName, Take take) {
         }
         return false;
     };
-    if (takeLiterals(directory)) return;
-    if (!SwitchFlags.flagP && !directory.empty() && takeLiterals("")) return;
+    if (!CommandLine.literalPatterns.empty()) {
+        if (takeLiterals(directory)) return;
+        if (!SwitchFlags.flagP && !directory.empty() && takeLiterals("")) return;
+    }
     for (const int index : CommandLine.wildcardPatterns)
         if (selects(CommandLine.PatternTable[index], directory, name) && take(index)) return;
 }
