@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +11,7 @@
 
 #include "platform/calls.h"
 #include "platform/codepage.h"
+#include "platform/directory_handles.h"
 #include "platform/file_internal.h"
 #include "platform/lookup_cache.h"
 #include "platform/path.h"
@@ -34,7 +36,7 @@ bool holdsSeparator(std::string_view name) {
 // its name; notFound for what DOS does not know: FIFOs, devices, sockets, a dangling link.
 Status describeEntry(const std::string& hostDirectory, const std::string& hostName, DirEntry& entry) {
     struct stat info {};
-    if (::stat((hostDirectory + hostName).c_str(), &info) != 0) return lookupStatus(errno);
+    if (statIn(hostDirectory, hostName, info, true) != 0) return lookupStatus(errno);
     const bool isDirectory = S_ISDIR(info.st_mode);
     if (!isDirectory && !S_ISREG(info.st_mode)) return Status::notFound;
     if (isDirectory) {
@@ -56,8 +58,14 @@ Status describeEntry(const std::string& hostDirectory, const std::string& hostNa
 }  // namespace
 
 Status readHostNames(const std::string& hostDirectory, std::vector<std::string>& hostNames) {
-    DIR* dir = ::opendir(hostDirectory.empty() ? "." : hostDirectory.c_str());
-    if (!dir) return lookupStatus(errno);
+    const int descriptor = openDirectory(hostDirectory);
+    if (descriptor < 0) return lookupStatus(errno);
+    DIR* dir = ::fdopendir(descriptor);
+    if (!dir) {
+        const int error = errno;
+        ::close(descriptor);
+        return lookupStatus(error);
+    }
     // readdir tells its end from a failure only by errno.
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
