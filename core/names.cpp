@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "core/messages.h"
+#include "core/name_pattern.h"
+#include "core/pattern_table.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/file.h"
@@ -91,32 +93,7 @@ std::size_t namePartStart(std::string_view path) {
 
 void splitPattern(std::string& path, char pattern[12]) {
     const std::size_t start = namePartStart(path);
-    std::size_t p = start;
-    for (int k = 0; k < 8; ++k) {
-        const unsigned char c = byteAt(path, p);
-        if (c == '*') {
-            pattern[k] = '?';
-        } else if (c == 0 || c == '.') {
-            pattern[k] = ' ';
-        } else {
-            pattern[k] = static_cast<char>(c);
-            ++p;
-        }
-    }
-    while (byteAt(path, p) != 0 && byteAt(path, p) != '.') ++p;
-    if (byteAt(path, p) == '.') ++p;
-    for (int k = 8; k < 11; ++k) {
-        const unsigned char c = byteAt(path, p);
-        if (c == '*') {
-            pattern[k] = '?';
-        } else if (c == 0) {
-            pattern[k] = ' ';
-        } else {
-            pattern[k] = static_cast<char>(c);
-            ++p;
-        }
-    }
-    pattern[11] = '\0';
+    formOfName(std::string_view(path).substr(start), pattern);
     path.resize(start);
 }
 
@@ -150,7 +127,7 @@ void reportUnmatched() {
     for (int i = 0; i < CommandLine.patternCount; ++i) {
         const PatternEntry& entry = CommandLine.PatternTable[i];
         if (entry.matchCount != 0) continue;
-        const std::string name = entry.directory + joinPattern(entry.pattern);
+        const std::string name = patternName(i);
         printError(textf("%s : '%s'\n", FatalError[textPatternUnmatched], name.c_str()));
         CommandLine.exitStatus = 1;
     }
@@ -249,59 +226,121 @@ std::string matchingName(std::string_view hostName) {
     return upcaseName(name);
 }
 
-// Reports the host names of the directory that DOS cannot reach and that the search for the
-// pattern by the mask would have returned, files only where they match filePattern too.
-void reportLeftOut(const std::string& directory, const std::vector<platform::LeftOutName>& leftOut,
-                   const char* pattern, const char* filePattern, uint16_t mask) {
-    for (const platform::LeftOutName& left : leftOut) {
-        if (!attributesWanted(left.attributes, mask)) continue;
-        std::string name = matchingName(left.hostName);
-        char form[12];
-        splitPattern(name, form);
-        const bool isFile = !(left.attributes & platform::attrDirectory);
-        if (matchPattern(pattern, form) && (!isFile || !filePattern || matchPattern(filePattern, form)))
-            reportSkipped(skipReasonOf(left.reason), platform::hostPath(directory) + left.hostName);
+}  // namespace
+
+// One directory's listing made ready for searches: its entries upper-cased and in byte order,
+// the names of both with the forms that patterns compare, and, when kept for many searches,
+// the positions of each key's names.
+struct ListedDirectory {
+    platform::Status status = platform::Status::ok;
+    std::string failedName;
+    std::vector<FoundEntry> entries;
+    std::vector<ComparedName> entryNames;
+    std::vector<platform::LeftOutName> leftOut;
+    std::vector<ComparedName> leftOutNames;
+    bool indexed = false;
+    std::unordered_map<std::string, std::vector<std::size_t>> entriesByKey, leftOutByKey;
+};
+
+namespace {
+
+ListedDirectory listDirectory(const std::string& directory) {
+    ListedDirectory listed;
+    platform::DirListing listing;
+    listed.status = platform::listDirectory(directory, listing);
+    listed.failedName = std::move(listing.failedName);
+    for (platform::DirEntry& found : listing.entries) {
+        std::string name = std::move(found.name);
+        upcaseName(name);
+        listed.entries.push_back(
+            {std::move(name), found.attributes, found.stamp, found.size, found.device, found.inode});
     }
+    std::sort(listed.entries.begin(), listed.entries.end(),
+              [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
+    for (const FoundEntry& entry : listed.entries) listed.entryNames.emplace_back(entry.name);
+    listed.leftOut = std::move(listing.leftOut);
+    for (const platform::LeftOutName& left : listed.leftOut)
+        listed.leftOutNames.emplace_back(matchingName(left.hostName));
+    return listed;
+}
+
+using PositionsByKey = std::unordered_map<std::string, std::vector<std::size_t>>;
+
+void indexNames(const std::vector<ComparedName>& names, PositionsByKey& byKey) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        for (const bool whole : {false, true}) byKey[nameKey(names[i], whole)].push_back(i);
+}
+
+// The positions of the names that the pattern may select, in order: those of its key when it
+// has no wildcard and the listing is indexed, else all.
+template <typename Visit>
+void forEachCandidate(const std::vector<ComparedName>& names, const PositionsByKey& byKey, bool indexed,
+                      const char* form, const std::string& whole, Visit visit) {
+    if (indexed && !hasNameWildcard(form, whole)) {
+        const auto found = byKey.find(patternKey(form, whole));
+        if (found != byKey.end())
+            for (const std::size_t i : found->second) visit(i);
+        return;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) visit(i);
 }
 
 }  // namespace
 
+KeptListings::KeptListings() = default;
+KeptListings::~KeptListings() = default;
+
+const ListedDirectory& KeptListings::of(const std::string& directory) {
+    std::unique_ptr<ListedDirectory>& kept = listings_[directory];
+    if (!kept) {
+        kept = std::make_unique<ListedDirectory>(listDirectory(directory));
+        indexNames(kept->entryNames, kept->entriesByKey);
+        indexNames(kept->leftOutNames, kept->leftOutByKey);
+        kept->indexed = true;
+    }
+    return *kept;
+}
+
 bool DirectorySearch::findFirst(std::string_view path, uint16_t attributeMask, Purpose purpose,
-                                const char* filePattern) {
+                                const PatternEntry* filePattern) {
     entries_.clear();
     current_ = 0;
     std::string directory(path);
-    char pattern[12];
-    splitPattern(directory, pattern);
-    platform::DirListing listing;
-    const platform::Status listed = platform::listDirectory(directory, listing);
-    if (listed == platform::Status::notFound) return false;
-    if (listed == platform::Status::accessDenied && purpose == Purpose::collect) {
+    const std::size_t nameStart = cutToDirectory(directory);
+    char form[12];
+    formOfName(path.substr(nameStart), form);
+    const std::string whole = wholePatternOf(path.substr(nameStart));
+    ListedDirectory listedNow;
+    if (!kept_) listedNow = listDirectory(directory);
+    const ListedDirectory& listed = kept_ ? kept_->of(directory) : listedNow;
+    if (listed.status == platform::Status::notFound) return false;
+    if (listed.status == platform::Status::accessDenied && purpose == Purpose::collect) {
         std::string host = directory.empty() ? "." : platform::hostPath(directory);
         if (host.size() > 1 && host.back() == '/') host.pop_back();
         reportSkipped(SkipReason::permissionDenied, host);
         return false;
     }
-    if (listed != platform::Status::ok) {
+    if (listed.status != platform::Status::ok) {
         // Named by the entry that could not be looked at, else by the directory.
-        const std::string name = !listing.failedName.empty() ? directory + listing.failedName
-                                 : directory.empty()         ? std::string(".")
-                                                             : directory;
-        failedLookUp(listed, name);
+        const std::string name = !listed.failedName.empty() ? directory + listed.failedName
+                                 : directory.empty()        ? std::string(".")
+                                                            : directory;
+        failedLookUp(listed.status, name);
     }
-    reportLeftOut(directory, listing.leftOut, pattern, filePattern, attributeMask);
-    for (platform::DirEntry& found : listing.entries) {
-        if (!attributesWanted(found.attributes, attributeMask)) continue;
-        std::string name = found.name;
-        upcaseName(name);
-        std::string nameForm = name;
-        char form[12];
-        splitPattern(nameForm, form);
-        if (!matchPattern(pattern, form)) continue;
-        entries_.push_back({std::move(name), found.attributes, found.stamp, found.size, found.device, found.inode});
-    }
-    std::sort(entries_.begin(), entries_.end(),
-              [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
+    // The host names DOS cannot reach that the search would have returned.
+    forEachCandidate(listed.leftOutNames, listed.leftOutByKey, listed.indexed, form, whole, [&](std::size_t i) {
+        const platform::LeftOutName& left = listed.leftOut[i];
+        const bool isFile = !(left.attributes & platform::attrDirectory);
+        if (attributesWanted(left.attributes, attributeMask) && matchesName(form, whole, listed.leftOutNames[i]) &&
+            (!isFile || !filePattern ||
+             matchesName(filePattern->pattern, filePattern->whole, listed.leftOutNames[i])))
+            reportSkipped(skipReasonOf(left.reason), platform::hostPath(directory) + left.hostName);
+    });
+    forEachCandidate(listed.entryNames, listed.entriesByKey, listed.indexed, form, whole, [&](std::size_t i) {
+        const FoundEntry& entry = listed.entries[i];
+        if (attributesWanted(entry.attributes, attributeMask) && matchesName(form, whole, listed.entryNames[i]))
+            entries_.push_back(entry);
+    });
     return !entries_.empty();
 }
 

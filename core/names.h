@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/directory.h"
@@ -74,25 +76,46 @@ struct FoundEntry {
     uint64_t device = 0, inode = 0;
 };
 
+struct ListedDirectory;
+struct PatternEntry;
+
+// Directories listed once for every search that shares them, until it goes: collecting the
+// files of thousands of patterns in one directory lists it once, and finds the names of a
+// pattern without wildcards by one look-up each, not by a comparison with every name.
+// Changes made to a directory meanwhile are not seen: it is for searches done in a row.
+class KeptListings {
+public:
+    KeptListings();
+    ~KeptListings();
+    const ListedDirectory& of(const std::string& directory);
+
+private:
+    std::unordered_map<std::string, std::unique_ptr<ListedDirectory>> listings_;
+};
+
 // find first / find next: the entries of the path's directory whose names match its name
-// part as 8.3 patterns, by the attribute mask (hidden and system only when asked for,
-// directories with 0x10, volume labels never), upper-cased and sorted by byte value. Host
-// names that DOS cannot reach but that the search would have returned are reported skipped;
-// of files, only those that also match filePattern when one is given (a descent that finds
-// every directory and takes only the files of its pattern).
+// part as a pattern (core/name_pattern.h), by the attribute mask (hidden and system only when
+// asked for, directories with 0x10, volume labels never), upper-cased and sorted by byte
+// value. Host names that DOS cannot reach but that the search would have returned are
+// reported skipped; of files, only those that also match filePattern when one is given (a
+// descent that finds every directory and takes only the files of its pattern).
 class DirectorySearch {
 public:
+    // Lists the directory at each findFirst; with kept listings, once for all of them.
+    DirectorySearch() = default;
+    explicit DirectorySearch(KeptListings& kept) : kept_(&kept) {}
     // False when nothing matches, also when there is no such directory; a directory that
     // cannot be read is failedLookUp, named by its path (or "." for the current one), unless
     // permissions keep it from being read and the search is for files to add: then it is
     // reported skipped.
     enum class Purpose { look, collect };
     bool findFirst(std::string_view path, uint16_t attributeMask, Purpose purpose = Purpose::look,
-                   const char* filePattern = nullptr);
+                   const PatternEntry* filePattern = nullptr);
     bool findNext();
     const FoundEntry& entry() const { return entries_[current_]; }
 
 private:
+    KeptListings* kept_ = nullptr;
     std::vector<FoundEntry> entries_;
     std::size_t current_ = 0;
 };

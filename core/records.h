@@ -2,21 +2,23 @@
 // file state that the fatal-error clean-up works on. Each is one global instance.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/stream.h"
 
-// One file pattern of the command line.
+// One file pattern of the command line (core/pattern_table.h makes them).
 struct PatternEntry {
     std::string directory;  // empty, or ending in a backslash or a colon
     char pattern[12] = {};  // 8.3 in 11 blank-padded characters, "?" wildcards, terminated
+    // The name part when it is compared whole, being longer than 8.3 (core/name_pattern.h);
+    // empty when the 11-character form is compared.
+    std::string whole;
     uint16_t matchCount = 0;
 };
-
-inline constexpr int maxPatterns = 64;
 
 // What command l writes: the original's table, or for programs one full name per line or JSON.
 enum class ListingForm { table, names, json };
@@ -31,8 +33,14 @@ struct CommandLineRecord {
     std::string archiveSpelling;
     std::optional<std::string> homeDirectory;  // absent acts as "" wherever it is a prefix
     std::string homeSpelling;  // homeDirectory in the case typed, for the directories made of it
-    std::array<PatternEntry, maxPatterns> PatternTable;
-    int patternCount = -1;  // -1 until the archive name has been seen
+    // As many entries as names are given: a shell here expands thousands.
+    std::vector<PatternEntry> PatternTable;
+    int patternCount = -1;  // -1 until the archive name has been seen, then PatternTable's size
+    // The entries without wildcards by directory and name key (literalKey), each list in
+    // table order, and the other entries in table order: a name is looked up, not compared
+    // with thousands of entries.
+    std::unordered_map<std::string, std::vector<int>> literalPatterns;
+    std::vector<int> wildcardPatterns;
     int exitStatus = 0;
     bool questionUnanswered = false;  // a question met the end of input (its notice is given)
     uint8_t testOnly = 0;  // 1 for command T: decoded data runs through the CRC, is not written

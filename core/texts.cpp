@@ -50,7 +50,6 @@ constexpr TextRow table[] = {
      "\nZorva  version 1.14  A highly efficient archiver\n"},
     {textWordWithoutCp866Form, host, "Слово без формы в кодовой странице 866"_cp866,
      "A word without a form in code page 866"},
-    {textFileTableOverflow, original, "File table overflow. ignore", "File table overflow. ignore"},
     // 23 lines in all with the command lines between head and tail; blanks at the ends of the
     // Russian lines are part of the screen, and the last line has no line end.
     {textUsageHead, original,

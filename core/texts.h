@@ -42,7 +42,6 @@ enum TextId : int {
     // Start-up and the usage screen, whose command lines come from the command table.
     textBanner = fatalErrorCount,
     textWordWithoutCp866Form,
-    textFileTableOverflow,
     textUsageHead,
     textUsageTail,
     textUsageAdd,

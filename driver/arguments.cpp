@@ -2,6 +2,7 @@
 
 #include "core/messages.h"
 #include "core/names.h"
+#include "core/pattern_table.h"
 #include "driver/commands.h"
 #include "driver/switches.h"
 #include "platform/codepage.h"
@@ -12,14 +13,6 @@ bool endsInSeparator(const std::string& word) {
     if (word.empty()) return false;
     const std::size_t slash = findLastChar(word, '\\');
     return (slash != noPosition && slash == word.size() - 1) || word.back() == ':';
-}
-
-void addPattern(std::string word) {
-    PatternEntry& entry = CommandLine.PatternTable[CommandLine.patternCount];
-    entry.matchCount = 0;
-    splitPattern(word, entry.pattern);
-    entry.directory = std::move(word);
-    ++CommandLine.patternCount;
 }
 
 }  // namespace
@@ -38,6 +31,7 @@ void takeCommandWord(std::vector<std::string>& words) {
 }
 
 void takeArguments(const std::vector<std::string>& words) {
+    reservePatterns(words.size());
     for (std::string word : words) {
         if (word.size() > longestName) fatalError(errLongName, word);
         if (!word.empty() && (word[0] == CommandLine.switchChar || word[0] == '-')) {
@@ -57,8 +51,6 @@ void takeArguments(const std::vector<std::string>& words) {
         } else if (CommandLine.patternCount == 0 && !CommandLine.homeDirectory && endsInSeparator(word)) {
             CommandLine.homeDirectory = word;
             CommandLine.homeSpelling = typed;
-        } else if (CommandLine.patternCount >= maxPatterns) {
-            printNotice(textOf(textFileTableOverflow), word);
         } else {
             addPattern(std::move(word));
         }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/messages.h"
+#include "core/name_pattern.h"
 #include "core/names.h"
 #include "core/records.h"
 #include "platform/directory.h"
@@ -23,6 +24,11 @@ namespace {
 constexpr std::size_t longestSearchPath = 4095;
 
 uint16_t attributeMask = 0;
+
+// The listings of a collection by several patterns, each directory listed once for them all.
+std::optional<KeptListings> keptListings;
+
+DirectorySearch newSearch() { return keptListings ? DirectorySearch(*keptListings) : DirectorySearch(); }
 
 // The directories on the path of the search in hand, by device and inode, so that a
 // descent never enters one of them again (a symbolic link back up the tree).
@@ -119,7 +125,7 @@ void insertCollected(const std::string& directoryPath, std::size_t storedStart, 
 
 uint32_t searchFlat(std::string& path, std::size_t storedStart) {
     checkSearchPath(path);
-    DirectorySearch search;
+    DirectorySearch search = newSearch();
     uint32_t count = 0;
     const bool found = search.findFirst(path, attributeMask, DirectorySearch::Purpose::collect);
     cutToDirectory(path);
@@ -131,13 +137,13 @@ uint32_t searchFlat(std::string& path, std::size_t storedStart) {
     return count;
 }
 
-uint32_t searchTree(std::string& path, std::size_t storedStart, const char* pattern) {
+uint32_t searchTree(std::string& path, std::size_t storedStart, const PatternEntry* pattern) {
     const std::string_view below = std::string_view(path).substr(storedStart);
     if (SwitchFlags.flagR == 1 || (!below.empty() && findLastChar(below, '\\') == below.size() - 1)) path += "*.*";
     checkSearchPath(path);
-    DirectorySearch search;
+    DirectorySearch search = newSearch();
     uint32_t count = 0;
-    const char* filePattern = SwitchFlags.flagR == 1 ? pattern : nullptr;
+    const PatternEntry* filePattern = SwitchFlags.flagR == 1 ? pattern : nullptr;
     const bool found = search.findFirst(path, attributeMask, DirectorySearch::Purpose::collect, filePattern);
     cutToDirectoryFrom(path, storedStart);
     const std::size_t here = path.size();
@@ -161,10 +167,7 @@ uint32_t searchTree(std::string& path, std::size_t storedStart, const char* patt
             ++count;
             insertCollected(path, storedStart, entry.name);
         } else {
-            std::string name = entry.name;
-            char form[12];
-            splitPattern(name, form);
-            if (pattern && matchPattern(pattern, form)) {
+            if (pattern && matchesName(pattern->pattern, pattern->whole, ComparedName(entry.name))) {
                 ++count;
                 insertCollected(path, storedStart, entry.name);
             }
@@ -184,6 +187,9 @@ void collectFiles() {
     attributeMask = SwitchFlags.flagA ? (attrReadOnly | attrHidden | attrSystem) : 0;
     if (SwitchFlags.flagR) attributeMask |= attrDirectory;
     const std::string home = CommandLine.homeDirectory.value_or("");
+    // One pattern lists each directory once anyway; more share the listings.
+    keptListings.reset();
+    if (CommandLine.patternCount > 1) keptListings.emplace();
     for (int i = 0; i < CommandLine.patternCount; ++i) {
         PatternEntry& entry = CommandLine.PatternTable[i];
         const std::string& directory = entry.directory;
@@ -212,18 +218,19 @@ void collectFiles() {
                 failedLookUp(known, start.empty() ? "." : start);
         }
         if (SwitchFlags.flagR == 1) {
-            count = searchTree(path, storedStart, entry.pattern);
+            count = searchTree(path, storedStart, &entry);
         } else if (SwitchFlags.flagR >= 2) {
-            path += joinPattern(entry.pattern);
+            path += patternText(entry.pattern, entry.whole);
             count = searchTree(path, storedStart, nullptr);
         } else {
-            path += joinPattern(entry.pattern);
+            path += patternText(entry.pattern, entry.whole);
             count = searchFlat(path, storedStart);
         }
         // The count is 16-bit; a pattern that found 65536 files or more must not read as none.
         entry.matchCount = static_cast<uint16_t>(std::min<uint32_t>(count, 0xFFFF));
         Collection.collectedTotal += count;
     }
+    keptListings.reset();
     std::vector<CollectedFile>& files = Collection.files;
     try {
         files.reserve(collecting.size());

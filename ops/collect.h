@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/records.h"
 #include "platform/helper_files.h"
 
 // One file to be added. Three names come from one text: the full path (to open it), the
@@ -46,10 +47,10 @@ int compareCollected(std::string_view bareA, std::string_view bareB, std::string
                      std::string_view storedB);
 
 // The searches behind collectFiles; path is the search path (changed on the way), storedStart
-// where stored names begin in it, pattern an 11-character form or nullptr. Each returns the
-// number of files found.
+// where stored names begin in it, pattern the entry whose name part the files found are
+// matched with, or nullptr. Each returns the number of files found.
 uint32_t searchFlat(std::string& path, std::size_t storedStart);
-uint32_t searchTree(std::string& path, std::size_t storedStart, const char* pattern);
+uint32_t searchTree(std::string& path, std::size_t storedStart, const PatternEntry* pattern);
 // Adds one found file under directoryPath, unless it is a temporary file of an update or is
 // already in the list; two different files for one stored name are a fatal error. A stored
 // name with its directories leaves out its path up to the last ".." component, with a notice.

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +11,7 @@
 
 #include "platform/calls.h"
 #include "platform/codepage.h"
+#include "platform/directory_handles.h"
 #include "platform/file_internal.h"
 #include "platform/lookup_cache.h"
 #include "platform/path.h"
@@ -42,13 +44,13 @@ bool holdsSeparator(std::string_view name) {
 Status describeEntry(const std::string& hostDirectory, const std::string& hostName, DirEntry& entry,
                      std::optional<LeftOutReason>& unseen) {
     unseen.reset();
-    const std::string host = hostDirectory + hostName;
     struct stat info {};
-    if (::stat(host.c_str(), &info) != 0) {
+    if (statIn(hostDirectory, hostName, info, true) != 0) {
         const int error = errno;
         // A name gone since the directory was read is no entry at all; a link is one.
         struct stat link {};
-        if ((error == ENOENT || error == ELOOP) && ::lstat(host.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        if ((error == ENOENT || error == ELOOP) && statIn(hostDirectory, hostName, link, false) == 0 &&
+            S_ISLNK(link.st_mode))
             unseen = LeftOutReason::danglingLink;
         return lookupStatus(error);
     }
@@ -74,8 +76,14 @@ Status describeEntry(const std::string& hostDirectory, const std::string& hostNa
 }  // namespace
 
 Status readHostNames(const std::string& hostDirectory, std::vector<std::string>& hostNames) {
-    DIR* dir = ::opendir(hostDirectory.empty() ? "." : hostDirectory.c_str());
-    if (!dir) return lookupStatus(errno);
+    const int descriptor = openDirectory(hostDirectory);
+    if (descriptor < 0) return lookupStatus(errno);
+    DIR* dir = ::fdopendir(descriptor);
+    if (!dir) {
+        const int error = errno;
+        ::close(descriptor);
+        return lookupStatus(error);
+    }
     // readdir tells its end from a failure only by errno.
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {

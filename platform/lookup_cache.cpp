@@ -11,6 +11,7 @@
 
 #include "platform/codepage.h"
 #include "platform/directory.h"
+#include "platform/directory_handles.h"
 #include "platform/file_internal.h"
 #include "platform/path.h"
 
@@ -46,6 +47,7 @@ std::string lastHostPath;
 bool lastPathKnown = false;
 
 void forgetAll() {
+    forgetDirectoryHandles();
     listings.clear();
     directoryIds.clear();
     hostDirectories.clear();
@@ -53,15 +55,13 @@ void forgetAll() {
     lastPathKnown = false;
 }
 
-const char* openable(const std::string& hostDirectory) { return hostDirectory.empty() ? "." : hostDirectory.c_str(); }
-
 // The directory a host directory path leads to; null when there is none, or when it cannot
 // be looked at (status tells which).
 const DirectoryId* idOf(const std::string& hostDirectory, Status& status) {
     status = Status::ok;
     if (const auto known = directoryIds.find(hostDirectory); known != directoryIds.end()) return &known->second;
     struct stat info {};
-    if (::stat(openable(hostDirectory), &info) != 0) status = lookupStatus(errno);
+    if (statDirectory(hostDirectory, info) != 0) status = lookupStatus(errno);
     else if (!S_ISDIR(info.st_mode)) status = Status::notFound;
     if (status != Status::ok) return nullptr;
     return &directoryIds.emplace(hostDirectory, DirectoryId{info.st_dev, info.st_ino}).first->second;
@@ -110,6 +110,7 @@ SplitPath splitHostPath(std::string_view hostPath) {
 void noteChange(std::string_view hostPath, bool added) {
     if (!keeping) return;
     lastPathKnown = false;
+    forgetDirectoryHandles();
     const SplitPath path = splitHostPath(hostPath);
     if (path.name.empty() || path.name == "." || path.name == "..") return;
     const auto dosName = fromHostText(path.name);

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/directory_handles.h"
 #include "platform/lookup_cache.h"
 
 namespace platform {
@@ -45,7 +47,7 @@ Resolved resolveComponent(const std::string& hostDirectory, std::string_view com
     if (component == "." || component == "..") return {std::move(given), true};
     if (!listingKept(hostDirectory)) {
         struct stat info {};
-        if (::lstat((hostDirectory + given).c_str(), &info) == 0) return {std::move(given), true};
+        if (statIn(hostDirectory, given, info, false) == 0) return {std::move(given), true};
     }
     std::vector<std::string> names = hostNamesOf(hostDirectory, upperDosName(component));
     if (std::find(names.begin(), names.end(), given) != names.end()) return {std::move(given), true};
@@ -53,10 +55,33 @@ Resolved resolveComponent(const std::string& hostDirectory, std::string_view com
     return {std::move(names.front()), true};
 }
 
+// The host path of a directory part one component below a directory part resolved before,
+// resolving only that component: a descent into a tree thousands of directories deep then
+// costs one component per level, not every component of the path again. None when the
+// parent has not been resolved.
+std::optional<std::string> hostDirectoryBelowKnown(std::string_view dosDirectory) {
+    // A directory part ends in a separator, or is a drive prefix or empty.
+    if (dosDirectory.size() <= drivePrefixLength(dosDirectory) ||
+        lastComponentStart(dosDirectory) != dosDirectory.size())
+        return std::nullopt;
+    const std::string_view withoutSeparator = dosDirectory.substr(0, dosDirectory.size() - 1);
+    const std::size_t componentStart = lastComponentStart(withoutSeparator);
+    const std::string_view component = withoutSeparator.substr(componentStart);
+    if (componentStart == 0 || component.empty()) return std::nullopt;
+    const std::string* parent = knownHostDirectory(dosDirectory.substr(0, componentStart));
+    if (!parent) return std::nullopt;
+    Resolved resolved = resolveComponent(*parent, component);
+    std::string host = *parent + resolved.host + '/';
+    if (resolved.exists) rememberHostDirectory(dosDirectory, host, {upperDosName(component)});
+    return host;
+}
+
 // The host path of a DOS directory part, component by component; remembered when every
-// component exists, so that the next path in the same directory resolves only its name.
+// component exists, so that the next path in the same directory resolves only its name, and
+// the next directory part below it only its last component.
 std::string hostDirectoryOf(std::string_view dosDirectory) {
     if (const std::string* known = knownHostDirectory(dosDirectory)) return *known;
+    if (std::optional<std::string> below = hostDirectoryBelowKnown(dosDirectory)) return std::move(*below);
     const std::string_view rest = dosDirectory.substr(drivePrefixLength(dosDirectory));
     std::string host;
     std::vector<std::string> components;

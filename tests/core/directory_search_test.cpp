@@ -10,6 +10,7 @@
 
 #include "core/messages.h"
 #include "core/names.h"
+#include "core/pattern_table.h"
 #include "core/records.h"
 #include "platform/codepage.h"
 #include "tests/support/captured_handle.h"
@@ -22,9 +23,10 @@ namespace {
 using testsupport::hexBytes;
 using testsupport::writeHostFile;
 
-// Every name the search returns, blank-separated, in the order returned.
-std::string searchAll(const std::string& path, uint16_t mask) {
-    DirectorySearch search;
+// Every name the search returns, blank-separated, in the order returned; with kept listings,
+// through them.
+std::string searchAll(const std::string& path, uint16_t mask, KeptListings* kept = nullptr) {
+    DirectorySearch search = kept ? DirectorySearch(*kept) : DirectorySearch();
     std::string names;
     for (bool found = search.findFirst(path, mask); found; found = search.findNext())
         names += (names.empty() ? "" : " ") + search.entry().name;
@@ -72,6 +74,9 @@ TEST_F(DirectorySearchTest, WildcardsAndTheAttributeMask) {
         {"a plain name found in another case", "A.C", 0x00, "A.C"},
         {"an exact name of a read-only file", "RO.TXT", 0x00, "RO.TXT"},
         {"matching is on the 8.3 forms", "LONGNAME.TEX", 0x00, "LONGNAME.TEXT"},
+        {"a long extension is compared whole", "LONGNAME.TEXT", 0x00, "LONGNAME.TEXT"},
+        {"a long extension is not cut", "*.TEXTS", 0x00, ""},
+        {"a long name is not cut", "LONGNAMES.TEXT", 0x00, ""},
         {"a hidden file by name needs the mask", ".HIDDEN", 0x00, ""},
         {"a hidden file by name with the mask", ".HIDDEN", 0x02, ".HIDDEN"},
         {"a directory by name needs the mask", "SUB", 0x00, ""},
@@ -80,7 +85,37 @@ TEST_F(DirectorySearchTest, WildcardsAndTheAttributeMask) {
         {"nothing matches", "*.ZRV", 0x17, ""},
         {"a missing directory", "NONE\\*.*", 0x17, ""},
     };
-    for (const Row& row : rows) EXPECT_EQ(searchAll(row.path, row.mask), row.names) << row.description;
+    KeptListings kept;
+    for (const Row& row : rows) {
+        EXPECT_EQ(searchAll(row.path, row.mask), row.names) << row.description;
+        EXPECT_EQ(searchAll(row.path, row.mask, &kept), row.names) << row.description << ", kept";
+    }
+}
+
+// Names that share their 8.3 form: a long pattern finds its own, an 8.3 one all of them, with
+// and without kept listings.
+TEST_F(DirectorySearchTest, ALongNameFindsOnlyItself) {
+    for (const char* name : {"report_january.txt", "report_july.txt", "report_june.doc", "Report_January.Doc"})
+        writeHostFile(name, "x");
+    struct Row {
+        std::string path, names;
+    };
+    const Row rows[] = {
+        {"REPORT_JANUARY.TXT", "REPORT_JANUARY.TXT"},
+        {"report_january.txt", "REPORT_JANUARY.TXT"},
+        {"REPORT_JULY.TXT", "REPORT_JULY.TXT"},
+        {"REPORT_JANUARY.*", "REPORT_JANUARY.DOC REPORT_JANUARY.TXT"},
+        {"REPORT_J*.DOC", "REPORT_JANUARY.DOC REPORT_JUNE.DOC"},
+        {"REPORT_J.TXT", "REPORT_JANUARY.TXT REPORT_JULY.TXT"},
+        {"REPORT_*.TXT", "REPORT_JANUARY.TXT REPORT_JULY.TXT"},
+        {"REPORT_JU??.*", "REPORT_JULY.TXT REPORT_JUNE.DOC"},
+        {"REPORT_FEBRUARY.TXT", ""},
+    };
+    KeptListings kept;
+    for (const Row& row : rows) {
+        EXPECT_EQ(searchAll(row.path, 0x00), row.names) << row.path;
+        EXPECT_EQ(searchAll(row.path, 0x00, &kept), row.names) << row.path << ", kept";
+    }
 }
 
 TEST_F(DirectorySearchTest, EntriesCarryAttributesSizeAndIdentity) {
@@ -157,12 +192,8 @@ protected:
     void TearDown() override { resetRecords(); }
 
     static void addPattern(const std::string& directory, const char* name, uint16_t matchCount) {
-        PatternEntry& entry = CommandLine.PatternTable[CommandLine.patternCount < 0 ? 0 : CommandLine.patternCount];
-        std::string path = name;
-        splitPattern(path, entry.pattern);
-        entry.directory = directory;
-        entry.matchCount = matchCount;
-        CommandLine.patternCount = CommandLine.patternCount < 0 ? 1 : CommandLine.patternCount + 1;
+        ::addPattern(directory + name);
+        CommandLine.PatternTable.back().matchCount = matchCount;
     }
 };
 

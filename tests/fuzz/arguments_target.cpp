@@ -39,7 +39,9 @@ void checkCommandLine() {
                                SwitchFlags.flagA, SwitchFlags.flagC, SwitchFlags.flagV, SwitchFlags.flagW,
                                SwitchFlags.flagN, SwitchFlags.flagT})
         fuzz::check(flag <= 2, "a flag beyond 2");
-    fuzz::check(CommandLine.patternCount >= 0 && CommandLine.patternCount <= maxPatterns, "a pattern count out of range");
+    fuzz::check(CommandLine.patternCount >= 0 &&
+                    static_cast<std::size_t>(CommandLine.patternCount) == CommandLine.PatternTable.size(),
+                "a pattern count that is not the table's size");
     fuzz::check(CommandLine.patternCount > 0 || CommandLine.commandLetter == 'D', "no pattern for a command that needs one");
     for (int i = 0; i < CommandLine.patternCount; ++i) {
         const PatternEntry& entry = CommandLine.PatternTable[i];

@@ -1,9 +1,10 @@
 // The names routines on arbitrary bytes: upcaseName, findChar and findLastChar, namePartStart,
-// splitPattern and joinPattern, matchPattern, compareNames, the code-page conversions and the
-// path resolution. The first byte tells where the input splits into the two names a and b.
+// splitPattern and joinPattern, matchPattern and the whole-name comparison with its keys,
+// compareNames, the code-page conversions and the path resolution. The first byte tells where the input splits into the two names a and b.
 #include <cstring>
 #include <string>
 
+#include "core/name_pattern.h"
 #include "core/names.h"
 #include "platform/codepage.h"
 #include "platform/path.h"
@@ -45,6 +46,20 @@ void checkPattern(const std::string& name) {
     fuzz::check(joinPattern(pattern).size() <= 12, "joinPattern made more than NAME.EXT");
     fuzz::check(matchPattern(pattern, pattern), "a pattern does not match itself");
     fuzz::check(matchPattern("???????????", pattern), "the all-wildcard pattern does not match");
+}
+
+// A pattern without wildcards, the name part of a upper-cased, selects the name b exactly when
+// their keys agree: the look-up of literal patterns finds what the comparison would.
+void checkLookUp(std::string a, const std::string& b) {
+    upcaseName(a);
+    const std::string_view namePart = std::string_view(a).substr(namePartStart(a));
+    char form[12];
+    formOfName(namePart, form);
+    const std::string whole = wholePatternOf(namePart);
+    if (hasNameWildcard(form, whole)) return;
+    const ComparedName name(b);
+    fuzz::check(matchesName(form, whole, name) == (patternKey(form, whole) == nameKey(name, !whole.empty())),
+                "a pattern without wildcards and its key disagree");
 }
 
 void checkConversions(const std::string& name) {
@@ -99,5 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (std::strchr(patternA, '?') == nullptr && std::strchr(patternB, '?') == nullptr)
         fuzz::check(matchPattern(patternA, patternB) == (std::strcmp(patternA, patternB) == 0),
                     "a pattern without wildcards matches another form");
+    checkLookUp(a, b);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "ops/collect.h"
 #include "core/messages.h"
 #include "core/names.h"
+#include "core/pattern_table.h"
 #include "core/records.h"
 #include "platform/codepage.h"
 #include "tests/support/host_files.h"
@@ -47,12 +48,7 @@ protected:
         SwitchFlags.flagA = s.a;
         if (home) CommandLine.homeDirectory = home;
         CommandLine.patternCount = 0;
-        for (const std::string& word : words) {
-            PatternEntry& entry = CommandLine.PatternTable[CommandLine.patternCount++];
-            std::string directory = word;
-            splitPattern(directory, entry.pattern);
-            entry.directory = directory;
-        }
+        for (const std::string& word : words) addPattern(word);
     }
 
     // The list as "stored=path" words, and the per-pattern counts.

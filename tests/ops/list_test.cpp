@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/names.h"
+#include "core/pattern_table.h"
 #include "core/records.h"
 #include "ops/list.h"
 #include "platform/codepage.h"
@@ -64,12 +65,11 @@ protected:
     }
 
     void usePatterns(const std::vector<std::string>& words) {
+        CommandLine.PatternTable.clear();
+        CommandLine.literalPatterns.clear();
+        CommandLine.wildcardPatterns.clear();
         CommandLine.patternCount = 0;
-        for (std::string word : words) {
-            PatternEntry& entry = CommandLine.PatternTable[CommandLine.patternCount++];
-            splitPattern(word, entry.pattern);
-            entry.directory = word;
-        }
+        for (const std::string& word : words) addPattern(word);
     }
     // The listing of an archive holding the members; the archive file gets the time stamp
     // 2001-02-03 04:05:06 local time.

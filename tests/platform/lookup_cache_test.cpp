@@ -186,3 +186,46 @@ TEST_F(KeptLookupsTest, TheExactSpellingFirstElseTheFirstInByteOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The DOS names of a listing, blank-separated, in the order listed.
+std::string listedNames(const std::string& dosDirectory) {
+    platform::DirListing listing;
+    if (platform::listDirectory(dosDirectory, listing) != Status::ok) return "(none)";
+    std::string names;
+    for (const platform::DirEntry& entry : listing.entries) names += (names.empty() ? "" : " ") + entry.name;
+    return names;
+}
+
+// Directories below one another, each listed through the one above it: deeper than the
+// directories kept at hand, back up again, and after the program moved one of them away and
+// another took its name.
+TEST_F(KeptLookupsTest, ADescentListsWhatThePathsHold) {
+    std::string host = "t", dos = "T";
+    std::vector<std::string> levels;
+    ASSERT_EQ(::mkdir("t", 0755), 0);
+    for (int level = 0; level < 20; ++level) {
+        host += "/d";
+        dos += "\\D";
+        ASSERT_EQ(::mkdir(host.c_str(), 0755), 0);
+        writeHostFile(host + "/f" + std::to_string(level), "x");
+        levels.push_back(dos + "\\");
+    }
+    const auto expected = [&](std::size_t level) {
+        return std::string(". .. ") + (level + 1 < levels.size() ? "d " : "") + "f" + std::to_string(level);
+    };
+    for (std::size_t level = 0; level < levels.size(); ++level)
+        EXPECT_EQ(listedNames(levels[level]), expected(level)) << level;
+    for (const std::size_t level : {2u, 15u, 0u})
+        EXPECT_EQ(listedNames(levels[level]), expected(level)) << "again " << level;
+
+    ASSERT_EQ(platform::renameFile("T\\D\\D", "T\\D\\MOVED"), Status::ok);
+    ASSERT_EQ(platform::makeDirectory("T\\D\\D"), Status::ok);
+    writeHostFile("t/d/D/new", "x");
+    EXPECT_EQ(listedNames(levels[1]), ". .. new");
+    EXPECT_EQ(listedNames("T\\D\\MOVED\\"), ". .. d f1");
+    EXPECT_EQ(listedNames("T\\D\\MOVED\\D\\"), expected(2));
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+test ! -e report_january.txt && test "$(cat report_july.txt)" = july || exit 1
+"$ZRV" l A > listing.txt 2>&1 || exit 1
+grep -q REPORT_JANUARY.TXT listing.txt && ! grep -q REPORT_JULY.TXT listing.txt
