@@ -16,29 +16,9 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
-
-def run(command, cwd, cpu, allowed=(0,)):
-    """Seconds of wall time of one run on one CPU; stops the benchmark when the run fails."""
-    if cpu is not None:
-        command = ["taskset", "-c", str(cpu)] + command
-    start = time.perf_counter()
-    result = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"))
-    seconds = time.perf_counter() - start
-    if result.returncode not in allowed:
-        sys.exit(f"{' '.join(command)} failed with exit code {result.returncode}:\n"
-                 f"{result.stderr.decode(errors='replace')[-2000:]}")
-    return seconds
-
-
-def best(repeats, prepare, command, cwd, cpu, allowed=(0,)):
-    times = []
-    for _ in range(repeats):
-        prepare()
-        times.append(run(command, cwd, cpu, allowed))
-    return min(times)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import timing  # noqa: E402
 
 
 def make_tree(root, depth):
@@ -76,13 +56,13 @@ def main():
                     os.remove(archive)
 
             # Exit code 1: the files too deep for the archive's names are left out.
-            zrv_a = best(args.repeats, no_archive, [zrv, "a", "-r", "-m", "-n", "DEEP", "T\\*.*"], work, cpu,
+            zrv_a = timing.best(args.repeats, no_archive, [zrv, "a", "-r", "-m", "-n", "DEEP", "T\\*.*"], work, cpu,
                          allowed=(0, 1))
             # A pattern that no file matches: the whole tree is searched, nothing is added
             # (FatalError 11, exit code 2), so this is the collection alone.
-            collect = best(args.repeats, no_archive, [zrv, "a", "-r", "-m", "-n", "DEEP", "T\\*.NONE"], work, cpu,
+            collect = timing.best(args.repeats, no_archive, [zrv, "a", "-r", "-m", "-n", "DEEP", "T\\*.NONE"], work, cpu,
                            allowed=(2,))
-            find = best(args.repeats, lambda: None, ["find", "t"], work, cpu)
+            find = timing.best(args.repeats, lambda: None, ["find", "t"], work, cpu)
         finally:
             # Deeper than shutil.rmtree can recurse.
             subprocess.run(["rm", "-rf", work], check=False)

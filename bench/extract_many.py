@@ -15,29 +15,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
-
-def run(command, cwd, cpu):
-    """Seconds of wall time of one run on one CPU; stops the benchmark when the run fails."""
-    if cpu is not None:
-        command = ["taskset", "-c", str(cpu)] + command
-    start = time.perf_counter()
-    result = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"))
-    seconds = time.perf_counter() - start
-    if result.returncode != 0:
-        sys.exit(f"{' '.join(command)} failed with exit code {result.returncode}:\n"
-                 f"{result.stderr.decode(errors='replace')[-2000:]}")
-    return seconds
-
-
-def best(repeats, prepare, command, cwd, cpu):
-    times = []
-    for _ in range(repeats):
-        prepare()
-        times.append(run(command, cwd, cpu))
-    return min(times)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import timing  # noqa: E402
 
 
 def fresh_directory(path):
@@ -65,14 +45,14 @@ def main():
         for i in range(args.files):
             with open(os.path.join(source, f"f{i:06d}.txt"), "wb") as f:
                 f.write(f"member {i}\n".encode() * (1 + i % 7))
-        archive_seconds = run([zrv, "a", "-m", "-n", os.path.join(work, "MANY"), "*.*"], source, cpu)
+        archive_seconds = timing.run([zrv, "a", "-m", "-n", os.path.join(work, "MANY"), "*.*"], source, cpu)
         subprocess.run(["tar", "cf", os.path.join(work, "many.tar"), "-C", source, "."], check=True)
 
         tar_out = os.path.join(work, "tarout")
         zrv_out = os.path.join(work, "out")
-        tar_x = best(args.repeats, fresh_directory(tar_out), ["tar", "xf", "../many.tar"], tar_out, cpu)
-        zrv_e = best(args.repeats, fresh_directory(zrv_out), [zrv, "e", "-m", "MANY", "OUT\\"], work, cpu)
-        zrv_t = best(args.repeats, lambda: None, [zrv, "t", "MANY"], work, cpu)
+        tar_x = timing.best(args.repeats, fresh_directory(tar_out), ["tar", "xf", "../many.tar"], tar_out, cpu)
+        zrv_e = timing.best(args.repeats, fresh_directory(zrv_out), [zrv, "e", "-m", "MANY", "OUT\\"], work, cpu)
+        zrv_t = timing.best(args.repeats, lambda: None, [zrv, "t", "MANY"], work, cpu)
         extracted = len(os.listdir(zrv_out))
         if extracted != args.files:
             sys.exit(f"zrv e left {extracted} files, not {args.files}")

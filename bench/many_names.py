@@ -13,32 +13,11 @@ that matter). The names are longer than 8.3 (file_000001.txt), so they are compa
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
 
-
-def run(command, cwd, cpu):
-    """Seconds of wall time of one run on one CPU; stops the benchmark when the run fails."""
-    if cpu is not None:
-        command = ["taskset", "-c", str(cpu)] + command
-    start = time.perf_counter()
-    result = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"))
-    seconds = time.perf_counter() - start
-    if result.returncode != 0:
-        sys.exit(f"{' '.join(command[:8])} ... failed with exit code {result.returncode}:\n"
-                 f"{result.stderr.decode(errors='replace')[-2000:]}")
-    return seconds
-
-
-def best(repeats, prepare, command, cwd, cpu):
-    times = []
-    for _ in range(repeats):
-        prepare()
-        times.append(run(command, cwd, cpu))
-    return min(times)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import timing  # noqa: E402
 
 
 def main():
@@ -63,7 +42,7 @@ def main():
                 f.write(f"member {i}\n".encode() * (1 + i % 7))
         archive = os.path.join(work, "MANY.ZRV")
         scratch = os.path.join(work, "SCRATCH.ZRV")
-        run([zrv, "a", "-m", "-n", archive, "*.*"], source, cpu)
+        timing.run([zrv, "a", "-m", "-n", archive, "*.*"], source, cpu)
 
         def no_scratch():
             if os.path.exists(scratch):
@@ -83,13 +62,13 @@ def main():
                 ("a", no_scratch, [zrv, "a", "-m", "-n", scratch], source),
                 ("d", copy_of_archive, [zrv, "d", "-m", "-n", scratch], work),
                 ("e", fresh_out, [zrv, "e", "-m", "-n", archive, "OUT\\"], work)):
-            every = best(args.repeats, prepare, head + names, cwd, cpu)
+            every = timing.best(args.repeats, prepare, head + names, cwd, cpu)
             if letter == "e" and len(os.listdir(out)) != args.files:
                 sys.exit(f"zrv e with every name left {len(os.listdir(out))} files, not {args.files}")
-            wildcard = best(args.repeats, prepare, head + ["*.*"], cwd, cpu)
+            wildcard = timing.best(args.repeats, prepare, head + ["*.*"], cwd, cpu)
             rows.append((letter, every, wildcard))
         # What starting any program with the names costs, which no program can save.
-        start_only = best(args.repeats, lambda: None, [shutil.which("true")] + names, work, cpu)
+        start_only = timing.best(args.repeats, lambda: None, [shutil.which("true")] + names, work, cpu)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

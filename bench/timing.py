@@ -1,0 +1,30 @@
+"""What the benchmarks share: the wall time of one run of a command, on one CPU when asked,
+and the best of several runs, each after its preparation. A benchmark imports it from its own
+folder: sys.path.insert(0, os.path.dirname(os.path.abspath(__file__))); import timing."""
+import os
+import subprocess
+import sys
+import time
+
+
+def run(command, cwd, cpu, allowed=(0,)):
+    """Seconds of wall time of one run on one CPU; stops the benchmark when the run fails."""
+    if cpu is not None:
+        command = ["taskset", "-c", str(cpu)] + command
+    start = time.perf_counter()
+    result = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"))
+    seconds = time.perf_counter() - start
+    if result.returncode not in allowed:
+        sys.exit(f"{' '.join(command[:8])}{' ...' if len(command) > 8 else ''} failed with exit code "
+                 f"{result.returncode}:\n{result.stderr.decode(errors='replace')[-2000:]}")
+    return seconds
+
+
+def best(repeats, prepare, command, cwd, cpu, allowed=(0,)):
+    """The shortest of repeats runs, each after prepare()."""
+    times = []
+    for _ in range(repeats):
+        prepare()
+        times.append(run(command, cwd, cpu, allowed))
+    return min(times)
