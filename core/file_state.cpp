@@ -11,6 +11,15 @@ void claim(const std::string& name, platform::Stream& stream) {
     openOrDie(name, platform::OpenMode::createExclusive, errCannotCreateTemp, stream);
 }
 
+// The output has its name once placed says so: from then on it is no output of the
+// clean-up's, and it is closed.
+platform::Status endOutput(platform::Stream& stream, platform::Status placed) {
+    if (placed != platform::Status::ok) return placed;
+    FileState.memberStream = nullptr;
+    FileState.outputName.clear();
+    return stream.close() ? placed : platform::Status::failed;
+}
+
 }  // namespace
 
 void trackArchiveStream(platform::Stream* stream) { FileState.archiveStream = stream; }
@@ -46,12 +55,15 @@ platform::Status writeBeside(std::string_view base, std::string_view target, pla
 platform::Status commitBeside(std::string_view base, std::string_view target, std::optional<uint16_t> attributes) {
     platform::Stream& stream = *FileState.memberStream;
     if (!stream.flush()) return platform::Status::failed;
-    const platform::Status status =
-        platform::commitOutput(stream.handle(), base, target, FileState.outputName, attributes);
-    if (status != platform::Status::ok) return status;
-    FileState.memberStream = nullptr;
-    FileState.outputName.clear();
-    return stream.close() ? status : platform::Status::failed;
+    return endOutput(stream,
+                     platform::commitOutput(stream.handle(), base, target, FileState.outputName, attributes));
+}
+
+platform::Status keepBeside(std::string_view base, std::string_view target, std::string& keptName) {
+    platform::Stream& stream = *FileState.memberStream;
+    if (!stream.flush()) return platform::Status::failed;
+    return endOutput(stream,
+                     platform::keepOutputBeside(stream.handle(), base, target, FileState.outputName, keptName));
 }
 
 platform::Status releaseOutputFile() {

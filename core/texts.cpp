@@ -139,6 +139,8 @@ constexpr TextRow table[] = {
     {textSkippedNoCrc, original, "Пропущен: '%s' : CRC not supported\n"_cp866, "Skipped: '%s' : CRC not supported\n"},
     {textSkippedCannotCreate, host, "Пропущен: '%s' : Не создается файл\n"_cp866,
      "Skipped: '%s' : Cannot create file\n"},
+    {textDamagedKeptBeside, host, "Поврежден, оставлен как '%s', файл '%s' не изменен\n"_cp866,
+     "Damaged, kept as '%s'; the file '%s' is unchanged\n"},
 
     {textDeleting, original, "Удаление"_cp866, "Deleting"},
 

@@ -83,6 +83,7 @@ enum TextId : int {
     textSkippedUnknownMethod,
     textSkippedNoCrc,
     textSkippedCannotCreate,
+    textDamagedKeptBeside,
     // Delete.
     textDeleting,
     // List.

@@ -116,10 +116,17 @@ bool openOutputFile(const std::string& path) {
 }
 
 // Command e: the complete file takes its place, with the member's time stamp and attributes
-// (over the mode of the file it replaces), all set through its own descriptor.
-void commitOutputFile(const std::string& path) {
+// (over the mode of the file it replaces), all set through its own descriptor. A damaged one
+// never replaces a file that stands there: it is kept beside it, under the name returned
+// (empty when the output took its own place).
+std::string commitOutputFile(const std::string& path, bool damaged) {
     platform::setFileStamp(outputFile.handle(), {oldHeader.time(), oldHeader.date()});
-    if (commitBeside(outputBase(), path, oldHeader.attributes()) != platform::Status::ok) failWrite();
+    std::string kept;
+    const platform::Status status = damaged && lookUpEntry(path)
+                                        ? keepBeside(outputBase(), path, kept)
+                                        : commitBeside(outputBase(), path, oldHeader.attributes());
+    if (status != platform::Status::ok) failWrite();
+    return kept;
 }
 
 // A directory made for command e's output: the part that the home directory gave is spelled
@@ -295,18 +302,21 @@ int extractMembers() {
         startProgress(oldHeader.originalSize(), working);
         if (!writeMeltedAhead(archive.tell(), oldHeader, output)) decode(method, archive, output);
         if (!output.flush()) failWrite();
+        // A member whose packed bytes ran out before its size was reached is damaged, whatever
+        // its CRC says.
+        const bool damaged = EngineIo.remaining > 0 || (oldHeader.hasCrc() && oldHeader.crc() != EngineIo.crc);
+        std::string keptName;
         if (extracting) {
-            commitOutputFile(path);
+            keptName = commitOutputFile(path, damaged);
         } else if (!testing && SwitchFlags.flagV != 2) {
             writeText(output, "\n");
         }
         closeProgress();
-        // A member whose packed bytes ran out before its size was reached is damaged, whatever
-        // its CRC says.
-        const bool cutShort = EngineIo.remaining > 0;
-        if (cutShort || (oldHeader.hasCrc() && oldHeader.crc() != EngineIo.crc)) {
+        if (damaged) {
             CommandLine.exitStatus = 1;
             printOutput(textOf(textCrcFailed));
+            if (!keptName.empty())
+                printOutput(textf(textOf(textDamagedKeptBeside), shownName(keptName).c_str(), shownName(path).c_str()));
         } else if (!(printing && SwitchFlags.flagV == 0)) {
             printOutput(textf("%s\n", done));
         }

@@ -205,6 +205,16 @@ Status linkOver(Handle handle, int dir, const std::string& name) {
     return Status::exists;
 }
 
+// Renames from to name in dir, never over a file there; errno EEXIST when name is taken.
+bool renameNoReplace(int dir, const std::string& from, const std::string& name) {
+    if (::renameat2(dir, from.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without RENAME_NOREPLACE: link and unlink never replace either.
+    if (::linkat(dir, from.c_str(), dir, name.c_str(), 0) != 0) return false;
+    ::unlinkat(dir, from.c_str(), 0);
+    return true;
+}
+
 }  // namespace
 
 bool reachesThroughLink(std::string_view dosBase, std::string_view dosPath) {
@@ -305,6 +315,31 @@ Status commitOutput(Handle handle, std::string_view dosBase, std::string_view do
     const Status status = linkOver(handle, walk.fd, target.name);
     if (status == Status::ok) noteNameAdded(target.directory + target.name);
     return status;
+}
+
+Status keepOutputBeside(Handle handle, std::string_view dosBase, std::string_view dosPath, std::string_view temporary,
+                        std::string& keptPath) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    const HostTarget target = hostTargetOf(dosBase, dosPath);
+    const Walk walk = walkTo(target);
+    if (walk.reach != Reach::reached) return statusOf(walk.reach);
+    const std::string from(temporary.substr(lastComponentStart(temporary)));
+    for (int attempt = 1; attempt <= temporaryNameAttempts; ++attempt) {
+        const std::string suffix = attempt == 1 ? ".BAD" : ".BAD" + std::to_string(attempt);
+        const std::string name = target.name + suffix;
+        const bool placed =
+            temporary.empty() ? linkUnnamed(handle, walk.fd, name.c_str()) : renameNoReplace(walk.fd, from, name);
+        if (placed) {
+            if (temporary.empty())
+                noteNameAdded(target.directory + name);
+            else
+                noteFileMoved(target.directory + from, target.directory + name);
+            keptPath = std::string(dosPath) + suffix;
+            return Status::ok;
+        }
+        if (errno != EEXIST) return statusOfErrno(errno);
+    }
+    return Status::exists;
 }
 
 void takeFallbacks(bool walkByComponents, bool temporaryNames, bool linkThroughProc) {
