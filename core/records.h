@@ -32,6 +32,8 @@ struct CommandLineRecord {
     int patternCount = -1;  // -1 until the archive name has been seen
     int exitStatus = 0;
     uint8_t testOnly = 0;  // 1 for command T: decoded data runs through the CRC, is not written
+    // --salvage: a reading walk that meets a damaged header searches on for the next one.
+    bool salvage = false;
     bool savedBreakState = false;
 };
 

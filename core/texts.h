@@ -96,6 +96,8 @@ enum TextId : int {
     textCannotRemoveOldArchive,
     textCannotRemoveTemp,
     textArchiveNotReadToEnd,
+    textArchiveReadOnlyTo,
+    textSkippedRange,
     textTempLeftBehind,
     // The self-extracting builder.
     textMakingSelfExtractor,

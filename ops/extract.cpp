@@ -11,6 +11,7 @@
 #include "core/records.h"
 #include "engine/decoders.h"
 #include "engine/engine_io.h"
+#include "format/archive_walk.h"
 #include "format/member_header.h"
 #include "format/selection.h"
 #include "ops/melt_ahead.h"
@@ -235,13 +236,9 @@ int extractMembers() {
     if (printing && SwitchFlags.flagV == 1)
         writeText(*FileState.memberStream, textf(textOf(textExtractingFromHeading), CommandLine.archiveName.c_str()));
 
-    while (readHeader(archive, oldHeader)) {
-        const uint32_t packed = oldHeader.packedSize();
-        if (!matchMember(memberName)) {
-            if (!archive.seekBy(packed)) break;
-            continue;
-        }
-        const int64_t nextHeader = archive.tell() + packed;
+    ArchiveWalk walk(archive, ArchiveWalk::Role::command);
+    while (walk.next(oldHeader)) {
+        if (!matchMember(memberName)) continue;
         const int method = methodIndex(oldHeader);
         std::string path;
         bool skip = false;
@@ -269,10 +266,7 @@ int extractMembers() {
             CommandLine.exitStatus = 1;
             skip = true;
         }
-        if (skip) {
-            if (!archive.seek(nextHeader)) break;
-            continue;
-        }
+        if (skip) continue;
 
         ++count;
         if (extracting) {
@@ -313,6 +307,7 @@ int extractMembers() {
         }
         closeProgress();
         if (damaged) {
+            walk.memberFailed();
             CommandLine.exitStatus = 1;
             printOutput(textOf(textCrcFailed));
             if (!keptName.empty())
@@ -320,7 +315,6 @@ int extractMembers() {
         } else if (!(printing && SwitchFlags.flagV == 0)) {
             printOutput(textf("%s\n", done));
         }
-        if (!archive.seek(nextHeader)) break;
     }
     archive.close();
     trackArchiveStream(nullptr);

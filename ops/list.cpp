@@ -6,6 +6,7 @@
 
 #include "core/messages.h"
 #include "core/records.h"
+#include "format/archive_walk.h"
 #include "format/member_header.h"
 #include "format/selection.h"
 #include "platform/file.h"
@@ -56,7 +57,8 @@ void listArchive() {
     printOutput(textOf(textListingColumns));
     printOutput("--------------  --------  -------- ------ -------- -------- ---- ----- ----\n");
 
-    while (readHeader(archive, oldHeader)) {
+    ArchiveWalk walk(archive, ArchiveWalk::Role::command);
+    while (walk.next(oldHeader)) {
         if (matchMember(memberName)) {
             std::string line = memberLine(oldHeader);
             if (SwitchFlags.flagX) {
@@ -73,7 +75,6 @@ void listArchive() {
             totals.original += oldHeader.originalSize();
             totals.packed += oldHeader.packedSize();
         }
-        if (!archive.seekBy(oldHeader.packedSize())) break;
     }
 
     if (totals.count == 0) {

@@ -9,6 +9,7 @@
 #include "core/names.h"
 #include "core/records.h"
 #include "engine/engine_io.h"
+#include "format/archive_walk.h"
 #include "format/selection.h"
 #include "platform/file.h"
 
@@ -24,9 +25,6 @@ void write(platform::Stream& stream, const void* bytes, std::size_t count, const
 }
 
 bool isSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
-
-// Step over one member's data, or end the walk when the archive cannot be positioned there.
-bool skipData(platform::Stream& archive) { return archive.seekBy(oldHeader.packedSize()); }
 
 // The key word with its NUL, as it stands between the large stub and the members.
 std::vector<uint8_t> keywordBytes() {
@@ -139,15 +137,12 @@ void makeSelfExtractor() {
     FileState.writingName = tempName;
     claimTempArchive(tempName, tempArchive);
 
-    while (readHeader(archive, oldHeader)) {
-        if (!matchMember(memberName)) {
-            if (!skipData(archive)) break;
-            continue;
-        }
+    ArchiveWalk walk(archive, ArchiveWalk::Role::command);
+    while (walk.next(oldHeader)) {
+        if (!matchMember(memberName)) continue;
         printOutput(textf(textOf(textConverting), memberName));
         if (methodIndex(oldHeader) < methodStored) {
             printOutput(textOf(textMethodNotSupported));
-            if (!skipData(archive)) break;
             continue;
         }
         if (!large) cutToBareName(oldHeader);

@@ -1,0 +1,62 @@
+// The reading commands' walk over an archive's members, from its first header to the end
+// marker or the end of the file. A header that fails its checks ends the walk; unless only
+// padding follows it (zero bytes, or the 0x1A of DOS file transfers), that is damage, and the
+// walk says once where it stopped reading. With CommandLine.salvage it reads on instead: it
+// searches for the next position that holds a header, reports the range it skipped, and goes
+// on from there. Positions only ever grow, so the walk ends and never meets a member twice.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "format/member_header.h"
+#include "platform/stream.h"
+
+class ArchiveWalk {
+public:
+    // The command's own walk fills memberName and bareName, reports on standard error and sets
+    // the exit code 1 for damage; a helper's walk beside it (on any thread) only reads headers
+    // and ends quietly, also at a read error.
+    enum class Role { command, helper };
+
+    // archive stands at the first header.
+    ArchiveWalk(platform::Stream& archive, Role role);
+
+    // The next member's header; the archive then stands at its data, which the caller may read
+    // or not. False at the end of the walk.
+    bool next(MemberHeader& header);
+    // Where the data of the member in hand begins.
+    int64_t dataOffset() const { return dataAt_; }
+    // The member in hand failed its CRC. When the search found it, its header may be bytes
+    // of packed data that passed the checks by chance: the walk searches on from the byte
+    // after it instead of trusting its packed size.
+    void memberFailed();
+
+private:
+    // What a scan from a position found: the next header at or after the first candidate
+    // position (-1 for none before the end), where the scan stopped (at that header, at the
+    // end of the file, or without searching at the first byte that is no padding), and
+    // whether all bytes before that were padding.
+    struct Scan {
+        int64_t header = -1;
+        int64_t end = 0;
+        bool onlyPadding = true;
+    };
+    Scan scan(int64_t from, int64_t candidatesFrom, bool searching);
+    // Searches from `from` on (candidates from candidatesFrom), reporting the range skipped;
+    // the header found, or -1 when the walk ends.
+    int64_t searchOn(int64_t from, int64_t candidatesFrom);
+    bool readAt(int64_t at, MemberHeader& header);
+    void endWalk();
+
+    platform::Stream& archive_;
+    const Role role_;
+    const bool salvage_;
+    int64_t fileSize_ = 0;
+    int64_t nextAt_ = 0;       // where the next header should stand
+    int64_t dataAt_ = 0;       // the data of the member in hand
+    bool foundBySearch_ = false;
+    bool searchAfterMember_ = false;
+    bool ended_ = false;
+    std::vector<uint8_t> window_;  // the scan's bytes
+};
