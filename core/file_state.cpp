@@ -59,6 +59,12 @@ platform::Status commitBeside(std::string_view base, std::string_view target, st
                      platform::commitOutput(stream.handle(), base, target, FileState.outputName, attributes));
 }
 
+platform::Status commitBesideAsNew(std::string_view base, std::string_view target) {
+    platform::Stream& stream = *FileState.memberStream;
+    if (!stream.flush()) return platform::Status::failed;
+    return endOutput(stream, platform::commitOutputAsNew(stream.handle(), base, target, FileState.outputName));
+}
+
 platform::Status keepBeside(std::string_view base, std::string_view target, std::string& keptName) {
     platform::Stream& stream = *FileState.memberStream;
     if (!stream.flush()) return platform::Status::failed;

@@ -163,6 +163,8 @@ constexpr TextRow table[] = {
      "Archive '%s' is damaged at offset %lld; what follows was not read (--salvage reads on)\n"},
     {textSkippedRange, host, "Пропущено со смещения %lld: %lld байт\n"_cp866,
      "Skipped from offset %lld: %lld bytes\n"},
+    {textRepairingArchive, host, "Восстановление архива"_cp866, "Repairing archive"},
+    {textLeftOutOfRepair, host, "Не взят: '%s' со смещения %lld\n"_cp866, "Left out: '%s' at offset %lld\n"},
     {textTempLeftBehind, host, "Не могу переим.временный файл в архив, он оставлен"_cp866,
      "Cannot rename the temporary file to the archive; it is kept"},
 

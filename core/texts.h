@@ -98,6 +98,8 @@ enum TextId : int {
     textArchiveNotReadToEnd,
     textArchiveReadOnlyTo,
     textSkippedRange,
+    textRepairingArchive,
+    textLeftOutOfRepair,
     textTempLeftBehind,
     // The self-extracting builder.
     textMakingSelfExtractor,

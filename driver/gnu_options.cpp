@@ -3,7 +3,11 @@
 #include <string_view>
 
 #include "core/messages.h"
+#include "core/names.h"
+#include "core/records.h"
+#include "driver/arguments.h"
 #include "driver/usage.h"
+#include "ops/repair.h"
 
 #ifndef ZRV_BUILD_VERSION
 #define ZRV_BUILD_VERSION "unknown"
@@ -18,4 +22,34 @@ void takeGnuOptions(int argc, char** argv) {
             exitProgram(0);
         }
     }
+}
+
+namespace {
+
+// An archive name of --repair in DOS form, with ".ZRV" when it has no extension, and otherwise
+// as typed: the new archive gets the spelling given.
+std::string repairArchiveName(std::string word) {
+    if (word.size() > longestName) fatalError(errLongName, word);
+    toBackslashes(word);
+    if (extensionStart(word) == noPosition) word += ".ZRV";
+    return word;
+}
+
+}  // namespace
+
+bool takeLongOptions(std::vector<std::string>& words) {
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "--salvage") {
+            CommandLine.salvage = true;
+        } else if (words[i] == "--repair") {
+            if (i + 2 >= words.size()) fatalError(errNoArchiveName);
+            repairArchive(repairArchiveName(words[i + 1]), repairArchiveName(words[i + 2]));
+            return true;
+        } else {
+            rest.push_back(words[i]);
+        }
+    }
+    words = rest;
+    return false;
 }

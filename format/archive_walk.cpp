@@ -21,20 +21,15 @@ ArchiveWalk::ArchiveWalk(platform::Stream& archive, Role role)
 bool ArchiveWalk::next(MemberHeader& header) {
     if (ended_) return false;
     int64_t at = nextAt_;
-    bool searched = false;
-    // A member found by the search failed its CRC, or the data of the one before runs past
-    // the end of the file: the next header is looked for from that member's data on.
+    // The member before failed its CRC, or its data runs past the end of the file: the next
+    // header is looked for from that member's data on.
     if (salvage_ && (searchAfterMember_ || (fileSize_ >= 0 && at > fileSize_))) {
         searchAfterMember_ = false;
         at = searchOn(dataAt_, dataAt_);
         if (at < 0) return false;
-        searched = true;
     }
     for (;;) {
-        if (readAt(at, header)) {
-            foundBySearch_ = searched;
-            return true;
-        }
+        if (readAt(at, header)) return true;
         if (ended_ || !archive_.seek(at)) {
             endWalk();
             return false;
@@ -56,13 +51,10 @@ bool ArchiveWalk::next(MemberHeader& header) {
         // The rejected header's own size byte cannot begin the next one.
         at = searchOn(at, at + 1);
         if (at < 0) return false;
-        searched = true;
     }
 }
 
-void ArchiveWalk::memberFailed() {
-    if (foundBySearch_) searchAfterMember_ = true;
-}
+void ArchiveWalk::memberFailed() { searchAfterMember_ = salvage_; }
 
 bool ArchiveWalk::readAt(int64_t at, MemberHeader& header) {
     if (!archive_.seek(at)) return false;

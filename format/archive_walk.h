@@ -27,9 +27,11 @@ public:
     bool next(MemberHeader& header);
     // Where the data of the member in hand begins.
     int64_t dataOffset() const { return dataAt_; }
-    // The member in hand failed its CRC. When the search found it, its header may be bytes
-    // of packed data that passed the checks by chance: the walk searches on from the byte
-    // after it instead of trusting its packed size.
+    // The member in hand failed its CRC or was cut short. Salvaging, the walk then does not
+    // trust its packed size: its header may be bytes of packed data that passed the checks by
+    // chance (when the search found it), or its data may have lost bytes, so that the next
+    // header stands before the place the size gives. The search goes on from the byte after
+    // its header.
     void memberFailed();
 
 private:
@@ -55,7 +57,6 @@ private:
     int64_t fileSize_ = 0;
     int64_t nextAt_ = 0;       // where the next header should stand
     int64_t dataAt_ = 0;       // the data of the member in hand
-    bool foundBySearch_ = false;
     bool searchAfterMember_ = false;
     bool ended_ = false;
     std::vector<uint8_t> window_;  // the scan's bytes

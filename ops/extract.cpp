@@ -155,7 +155,9 @@ void notePreparedDirectory(const std::string& path) {
     preparedDirectory = nameStart > 0 ? path.substr(0, nameStart - 1) : std::string();
 }
 
-void decode(int method, platform::Stream& archive, platform::Stream& output) {
+}  // namespace
+
+void decodeMember(int method, platform::Stream& archive, platform::Stream& output) {
     EngineIo.input = &archive;
     EngineIo.output = &output;
     EngineIo.remaining = oldHeader.originalSize();
@@ -168,7 +170,11 @@ void decode(int method, platform::Stream& archive, platform::Stream& output) {
     }
 }
 
-}  // namespace
+bool decodedMemberDamaged() {
+    // A member whose packed bytes ran out before its size was reached is damaged, whatever
+    // its CRC says.
+    return EngineIo.remaining > 0 || (oldHeader.hasCrc() && oldHeader.crc() != EngineIo.crc);
+}
 
 bool prepareOutput(const std::string& path) {
     std::size_t start = 0;
@@ -294,11 +300,9 @@ int extractMembers() {
             output.setBufferSize(platform::Stream::defaultBufferSize);
 
         startProgress(oldHeader.originalSize(), working);
-        if (!writeMeltedAhead(archive.tell(), oldHeader, output)) decode(method, archive, output);
+        if (!writeMeltedAhead(archive.tell(), oldHeader, output)) decodeMember(method, archive, output);
         if (!output.flush()) failWrite();
-        // A member whose packed bytes ran out before its size was reached is damaged, whatever
-        // its CRC says.
-        const bool damaged = EngineIo.remaining > 0 || (oldHeader.hasCrc() && oldHeader.crc() != EngineIo.crc);
+        const bool damaged = decodedMemberDamaged();
         std::string keptName;
         if (extracting) {
             keptName = commitOutputFile(path, damaged);

@@ -215,6 +215,20 @@ bool renameNoReplace(int dir, const std::string& from, const std::string& name) 
     return true;
 }
 
+// Gives the output on handle (unnamed, or under the DOS path temporary) the name in target's
+// directory dir, never over an entry there; errno EEXIST when the name is taken.
+bool placeNew(Handle handle, int dir, const HostTarget& target, std::string_view temporary, const std::string& name) {
+    if (temporary.empty()) {
+        if (!linkUnnamed(handle, dir, name.c_str())) return false;
+        noteNameAdded(target.directory + name);
+        return true;
+    }
+    const std::string from(temporary.substr(lastComponentStart(temporary)));
+    if (!renameNoReplace(dir, from, name)) return false;
+    noteFileMoved(target.directory + from, target.directory + name);
+    return true;
+}
+
 }  // namespace
 
 bool reachesThroughLink(std::string_view dosBase, std::string_view dosPath) {
@@ -317,23 +331,25 @@ Status commitOutput(Handle handle, std::string_view dosBase, std::string_view do
     return status;
 }
 
+Status commitOutputAsNew(Handle handle, std::string_view dosBase, std::string_view dosPath,
+                         std::string_view temporary) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    const HostTarget target = hostTargetOf(dosBase, dosPath);
+    const Walk walk = walkTo(target);
+    if (walk.reach != Reach::reached) return statusOf(walk.reach);
+    if (placeNew(handle, walk.fd, target, temporary, target.name)) return Status::ok;
+    return errno == EEXIST ? Status::exists : statusOfErrno(errno);
+}
+
 Status keepOutputBeside(Handle handle, std::string_view dosBase, std::string_view dosPath, std::string_view temporary,
                         std::string& keptPath) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
     const HostTarget target = hostTargetOf(dosBase, dosPath);
     const Walk walk = walkTo(target);
     if (walk.reach != Reach::reached) return statusOf(walk.reach);
-    const std::string from(temporary.substr(lastComponentStart(temporary)));
     for (int attempt = 1; attempt <= temporaryNameAttempts; ++attempt) {
         const std::string suffix = attempt == 1 ? ".BAD" : ".BAD" + std::to_string(attempt);
-        const std::string name = target.name + suffix;
-        const bool placed =
-            temporary.empty() ? linkUnnamed(handle, walk.fd, name.c_str()) : renameNoReplace(walk.fd, from, name);
-        if (placed) {
-            if (temporary.empty())
-                noteNameAdded(target.directory + name);
-            else
-                noteFileMoved(target.directory + from, target.directory + name);
+        if (placeNew(handle, walk.fd, target, temporary, target.name + suffix)) {
             keptPath = std::string(dosPath) + suffix;
             return Status::ok;
         }

@@ -7,11 +7,13 @@
 
 #include "driver/arguments.h"
 #include "driver/dispatch.h"
+#include "driver/gnu_options.h"
 #include "driver/switches.h"
 
 namespace fuzz {
 
 inline void runCommandWords(std::vector<std::string>& words) {
+    if (takeLongOptions(words)) return;
     takeCommandWord(words);
     parseEnvironmentSwitches();
     takeArguments(words);
