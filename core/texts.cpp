@@ -102,6 +102,16 @@ constexpr TextRow table[] = {
     {textUsageList, original, "Вывести список файлов архива "_cp866, "List files in archive"},
     {textUsageSelfExtractor, original, "Сделать самораскручивающ.архив"_cp866, "Make self-extracting archive"},
     {textUsageTest, original, "Тест на целостн-ть архива"_cp866, "Test archive integrity"},
+    // What --help adds below the usage screen, whose last line has no line end.
+    {textUsageLongOptions, host,
+     "\n"
+     "  --salvage         : читать архив и за поврежденным местом\n"
+     "  --repair OLD NEW  : записать NEW из целых файлов поврежденного OLD\n"
+     "  --help, --version : эта справка, версия программы\n"_cp866,
+     "\n"
+     "  --salvage         : read the archive on past damage\n"
+     "  --repair OLD NEW  : write NEW from the sound members of a damaged OLD\n"
+     "  --help, --version : this help, the program's version\n"},
 
     {textSkippedNoCp866Form, host, "Пропущено, имя без формы в кодовой странице 866"_cp866,
      "Skipped, the name has no form in code page 866"},

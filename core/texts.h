@@ -55,6 +55,7 @@ enum TextId : int {
     textUsageList,
     textUsageSelfExtractor,
     textUsageTest,
+    textUsageLongOptions,
     // Files left out of a collection or a directory search.
     textSkippedNoCp866Form,
     textSkippedSeparatorInName,

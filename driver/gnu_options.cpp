@@ -16,7 +16,7 @@
 void takeGnuOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
-        if (word == "--help") showUsage();
+        if (word == "--help") showHelp();
         if (word == "--version") {
             printOutput("zrv 1.14 (build " ZRV_BUILD_VERSION ")\n");
             exitProgram(0);
@@ -26,11 +26,13 @@ void takeGnuOptions(int argc, char** argv) {
 
 namespace {
 
-// An archive name of --repair in DOS form, with ".ZRV" when it has no extension, and otherwise
-// as typed: the new archive gets the spelling given.
-std::string repairArchiveName(std::string word) {
+// An archive name of --repair in DOS form, with ".ZRV" when it has no extension: the damaged
+// archive upper-cased like every archive read, the new one in the spelling typed, which the
+// file it makes keeps.
+std::string repairArchiveName(std::string word, bool upperCased) {
     if (word.size() > longestName) fatalError(errLongName, word);
     toBackslashes(word);
+    if (upperCased) upcaseName(word);
     if (extensionStart(word) == noPosition) word += ".ZRV";
     return word;
 }
@@ -44,7 +46,7 @@ bool takeLongOptions(std::vector<std::string>& words) {
             CommandLine.salvage = true;
         } else if (words[i] == "--repair") {
             if (i + 2 >= words.size()) fatalError(errNoArchiveName);
-            repairArchive(repairArchiveName(words[i + 1]), repairArchiveName(words[i + 2]));
+            repairArchive(repairArchiveName(words[i + 1], true), repairArchiveName(words[i + 2], false));
             return true;
         } else {
             rest.push_back(words[i]);

@@ -45,9 +45,16 @@ std::string commandLines() {
     return lines;
 }
 
+std::string usageScreen() { return textOf(textUsageHead) + commandLines() + textOf(textUsageTail); }
+
 }  // namespace
 
 void showUsage() {
-    printOutput(textOf(textUsageHead) + commandLines() + textOf(textUsageTail));
+    printOutput(usageScreen());
+    exitProgram(0);
+}
+
+void showHelp() {
+    printOutput(usageScreen() + textOf(textUsageLongOptions));
     exitProgram(0);
 }
