@@ -168,7 +168,7 @@ constexpr TextRow table[] = {
     {textCannotRemoveTemp, host, "Не удаляется временный файл"_cp866, "Cannot remove the temporary file"},
     {textArchiveNotReadToEnd, host, "Архив читается не до конца (порча или префикс), архив не изменен"_cp866,
      "The archive cannot be read to its end (damage or a prefix); it is unchanged"},
-    {textArchiveReadOnlyTo, host,
+    {textArchiveDamagedAt, host,
      "Архив '%s' поврежден со смещения %lld, дальше не прочитан (читать дальше: --salvage)\n"_cp866,
      "Archive '%s' is damaged at offset %lld; what follows was not read (--salvage reads on)\n"},
     {textSkippedRange, host, "Пропущено со смещения %lld: %lld байт\n"_cp866,

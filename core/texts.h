@@ -97,7 +97,7 @@ enum TextId : int {
     textCannotRemoveOldArchive,
     textCannotRemoveTemp,
     textArchiveNotReadToEnd,
-    textArchiveReadOnlyTo,
+    textArchiveDamagedAt,
     textSkippedRange,
     textRepairingArchive,
     textLeftOutOfRepair,

@@ -41,7 +41,7 @@ bool ArchiveWalk::next(MemberHeader& header) {
         }
         if (!salvage_) {
             if (role_ == Role::command && !scan(at, at, false).onlyPadding) {
-                printError(textf(textOf(textArchiveReadOnlyTo), CommandLine.archiveName.c_str(),
+                printError(textf(textOf(textArchiveDamagedAt), CommandLine.archiveName.c_str(),
                                  static_cast<long long>(at)));
                 CommandLine.exitStatus = 1;
             }

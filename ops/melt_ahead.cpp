@@ -57,9 +57,9 @@ private:
     AheadCoders coders_;
     const std::vector<std::unique_ptr<platform::Stream>> archives_;  // one for each worker
     platform::FileFacts archiveFacts_;
-    platform::Stream walk_;                // the archive for the second walk of its headers
+    platform::Stream walk_;                 // the archive for the second walk of its headers
     std::unique_ptr<ArchiveWalk> headers_;  // that walk; none once it has ended
-    WorkerPool pool_;        // last: its helpers are gone before the rest
+    WorkerPool pool_;                       // last: its helpers are gone before the rest
 };
 
 MeltAhead* active = nullptr;
