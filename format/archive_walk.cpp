@@ -30,12 +30,11 @@ bool ArchiveWalk::next(MemberHeader& header) {
     }
     for (;;) {
         if (readAt(at, header)) return true;
-        if (ended_ || !archive_.seek(at)) {
-            endWalk();
-            return false;
-        }
+        if (ended_) return false;
+        if (!archive_.seek(at)) return failedRead();
         // The end marker or the end of the file ends the walk, whatever follows the marker.
         if (archive_.getByte() <= 0) {
+            if (archive_.readFailed()) return failedRead();
             endWalk();
             return false;
         }
@@ -57,10 +56,9 @@ bool ArchiveWalk::next(MemberHeader& header) {
 void ArchiveWalk::memberFailed() { searchAfterMember_ = salvage_; }
 
 bool ArchiveWalk::readAt(int64_t at, MemberHeader& header) {
-    if (!archive_.seek(at)) return false;
+    if (!archive_.seek(at)) return failedRead();
     const bool read = role_ == Role::command ? readHeader(archive_, header) : readHeaderOnly(archive_, header);
-    // A read error ends the walk as the end of the file does: it says nothing of damage.
-    if (archive_.readFailed()) endWalk();
+    if (archive_.readFailed()) return failedRead();
     if (!read) return false;
     dataAt_ = at + static_cast<int64_t>(header.length());
     nextAt_ = dataAt_ + header.packedSize();
@@ -70,7 +68,10 @@ bool ArchiveWalk::readAt(int64_t at, MemberHeader& header) {
 ArchiveWalk::Scan ArchiveWalk::scan(int64_t from, int64_t candidatesFrom, bool searching) {
     Scan result;
     result.end = from;
-    if (!archive_.seek(from)) return result;
+    if (!archive_.seek(from)) {
+        failedRead();
+        return result;
+    }
     window_.resize(scanChunk + headerBufferSize);
     int64_t base = from;   // the file position of window_[0]
     std::size_t filled = 0;
@@ -86,7 +87,7 @@ ArchiveWalk::Scan ArchiveWalk::scan(int64_t from, int64_t candidatesFrom, bool s
             const std::size_t wanted = window_.size() - filled;
             const std::size_t got = archive_.read(window_.data() + filled, wanted);
             if (archive_.readFailed()) {
-                endWalk();
+                failedRead();
                 return result;
             }
             filled += got;
@@ -119,3 +120,11 @@ int64_t ArchiveWalk::searchOn(int64_t from, int64_t candidatesFrom) {
 }
 
 void ArchiveWalk::endWalk() { ended_ = true; }
+
+bool ArchiveWalk::failedRead() {
+    // Not the end of the archive: what follows is unknown, and a command must not pass over
+    // it as if it had read it.
+    if (role_ == Role::command) fatalError(errCannotRead, CommandLine.archiveName);
+    endWalk();
+    return false;
+}

@@ -15,8 +15,8 @@
 class ArchiveWalk {
 public:
     // The command's own walk fills memberName and bareName, reports on standard error and sets
-    // the exit code 1 for damage; a helper's walk beside it (on any thread) only reads headers
-    // and ends quietly, also at a read error.
+    // the exit code 1 for damage, and a read error is FatalError 13; a helper's walk beside it
+    // (on any thread) only reads headers and ends quietly, also at a read error.
     enum class Role { command, helper };
 
     // archive stands at the first header.
@@ -50,6 +50,9 @@ private:
     int64_t searchOn(int64_t from, int64_t candidatesFrom);
     bool readAt(int64_t at, MemberHeader& header);
     void endWalk();
+    // A read or seek of the archive failed: FatalError 13 for the command's walk, the end for a
+    // helper's. False.
+    bool failedRead();
 
     platform::Stream& archive_;
     const Role role_;

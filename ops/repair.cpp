@@ -73,6 +73,7 @@ void repairArchive(const std::string& damaged, const std::string& repaired) {
     repairedFile.setBufferSize(platform::Stream::defaultBufferSize);
 
     const int64_t archiveSize = archive.size();
+    if (archiveSize < 0) fatalError(errCannotRead, damaged);
     ArchiveWalk walk(archive, ArchiveWalk::Role::command);
     while (walk.next(oldHeader)) {
         const int64_t dataOffset = walk.dataOffset();

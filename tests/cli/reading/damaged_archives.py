@@ -4,12 +4,12 @@ what t says without --salvage (the notice and its offset, the members tested), w
 what t --salvage finds (the members with their verdicts, the ranges skipped), and what
 --repair writes (exactly the members that hold, byte for byte as they stand in the original
 archive, which t then passes). Exit codes follow from those: 1 for a notice, a skipped range
-or a failed member, else 0.
+or a failed member, else 0. Then --repair meets a fault at every platform call in turn.
 
 Usage: damaged_archives.py ZRV"""
 import os
 import re
-import struct
+import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -172,12 +172,44 @@ def check_case(zrv, work, name, case, failures):
         failures.append(f"{name}: left behind {os.listdir(work)}")
 
 
+def repair_faults(zrv, top):
+    """--repair met by Ctrl-Break, a kill, a write error or a full disk at every platform call:
+    the damaged archive is unchanged, and the new one is either missing or complete, with no
+    file of the run left beside it (a kill may leave an unnamed file, which is no file)."""
+    data = bytearray(ARCHIVE)
+    CASES["header checksum broken"][0](data)
+    expected = b"".join(MEMBERS[NAMES.index(n + ".TXT")] for n in "ACDE") + b"\0"
+    failures, work = [], os.path.join(top, "faults")
+
+    def attempt(fault):
+        shutil.rmtree(work, ignore_errors=True)
+        zrvtest.put(work, "D.ZRV", bytes(data))
+        result = zrvtest.run(zrv, ["--repair", "D", "NEW"], work, env={"ZRV_FAULT": fault})
+        problems = []
+        if zrvtest.read(work, "D.ZRV") != bytes(data):
+            problems.append("the damaged archive changed")
+        left = sorted(set(os.listdir(work)) - {"D.ZRV"})
+        if left not in ([], ["NEW.ZRV"]):
+            problems.append(f"left behind: {left}")
+        if "NEW.ZRV" in left and zrvtest.read(work, "NEW.ZRV") != expected:
+            problems.append("an incomplete new archive under its name")
+        return problems, result
+
+    for kind in zrvtest.FAULT_KINDS:
+        found, _ = zrvtest.sweep(kind, attempt, 400, f"--repair, {kind}: ")
+        failures += found
+    return failures
+
+
 def main():
     zrv = os.path.abspath(sys.argv[1])
     failures = []
-    with zrvtest.scratch("zrv-damaged-") as work:
+    with zrvtest.scratch("zrv-damaged-") as top:
+        work = os.path.join(top, "cases")
+        os.mkdir(work)
         for name, case in CASES.items():
             check_case(zrv, work, name, case, failures)
+        failures += repair_faults(zrv, top)
     zrvtest.finish(failures)
 
 
