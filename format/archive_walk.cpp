@@ -112,7 +112,8 @@ int64_t ArchiveWalk::searchOn(int64_t from, int64_t candidatesFrom) {
     if (ended_) return -1;
     const bool skipped = found.header >= 0 ? found.end > from : !found.onlyPadding;
     if (skipped && role_ == Role::command) {
-        printError(textf(textOf(textSkippedRange), static_cast<long long>(from), static_cast<long long>(found.end - from)));
+        const long long length = found.end - from;
+        printError(textf(textOf(textSkippedRange), static_cast<long long>(from), length));
         CommandLine.exitStatus = 1;
     }
     if (found.header < 0) endWalk();

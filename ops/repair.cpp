@@ -18,9 +18,6 @@ namespace {
 platform::Stream nullFile;      // the members' decoded data goes nowhere: only the verdict counts
 platform::Stream repairedFile;  // the new archive, unnamed (or under a temporary name) until done
 
-// The directory the new archive is made in, which the user named.
-std::string_view directoryOf(const std::string& name) { return std::string_view(name).substr(0, namePartStart(name)); }
-
 // The member in hand has all its packed bytes in the archive, decodes whole and, where it has
 // a CRC, to that CRC.
 bool memberHolds(platform::Stream& archive, int64_t dataOffset, int64_t archiveSize) {
@@ -47,7 +44,7 @@ void commitRepaired(const std::string& repaired) {
     if (!repairedFile.putByte(0) || !repairedFile.flush() ||
         platform::flushToDisk(repairedFile.handle()) != platform::Status::ok)
         fatalError(errCannotWrite, repaired);
-    const platform::Status status = commitBesideAsNew(directoryOf(repaired), repaired);
+    const platform::Status status = commitBesideAsNew(directoryPart(repaired), repaired);
     if (status == platform::Status::exists) fatalError(errCannotCreateArchive, repaired);
     if (status != platform::Status::ok) fatalError(errCannotWrite, repaired);
 }
@@ -67,7 +64,7 @@ void repairArchive(const std::string& damaged, const std::string& repaired) {
     nullFile.close();  // still open when an earlier run in this process ended in a fatal error
     nullFile.attach(handle);
     FileState.writingName = repaired;
-    const platform::Status created = writeBeside(directoryOf(repaired), repaired, repairedFile);
+    const platform::Status created = writeBeside(directoryPart(repaired), repaired, repairedFile);
     if (created == platform::Status::accessDenied) fatalError(errReadOnly, repaired);
     if (created != platform::Status::ok) fatalError(errCannotCreateArchive, repaired);
     repairedFile.setBufferSize(platform::Stream::defaultBufferSize);

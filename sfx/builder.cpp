@@ -39,9 +39,6 @@ void checkKeywordLength() {
     fatalMessage(textf(textOf(textKeywordTooLong), longestKeyword()).c_str(), SwitchFlags.sfxKeyword);
 }
 
-// The directory the output is made in: the home directory, which the user named.
-std::string_view directoryOf(const std::string& name) { return std::string_view(name).substr(0, namePartStart(name)); }
-
 // Creates the output in its own directory, unnamed (or under a temporary name) until it is
 // complete, so that an existing file is replaced only by a complete one.
 void createOutput(const std::string& name) {
@@ -50,7 +47,7 @@ void createOutput(const std::string& name) {
         if (existing & platform::attrDirectory) fatalError(errCannotCreateFile, name);
         if (existing & platform::attrReadOnly) fatalError(errReadOnly, name);
     }
-    const platform::Status status = writeBeside(directoryOf(name), name, outputFile);
+    const platform::Status status = writeBeside(directoryPart(name), name, outputFile);
     if (status == platform::Status::accessDenied) fatalError(errReadOnly, name);
     if (status != platform::Status::ok) fatalError(errCannotCreateFile, name);
 }
@@ -202,7 +199,7 @@ void makeSelfExtractor() {
     write(outputFile, prefix.data(), prefix.size(), outputName);
     EngineIo.crcCopy = false;
     copyWithCrc(tempArchive, outputFile, length);
-    if (commitBeside(directoryOf(outputName), outputName) != platform::Status::ok) failWrite(outputName);
+    if (commitBeside(directoryPart(outputName), outputName) != platform::Status::ok) failWrite(outputName);
     printOutput(textf(textOf(textCreated), outputName.c_str()));
     releaseTempArchive();
 }

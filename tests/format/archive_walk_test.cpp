@@ -102,7 +102,8 @@ TEST(ArchiveWalk, NoInputMakesItVisitAPositionTwiceOrRunWithoutEnd) {
     for (int i = 0; i < 200; ++i) archive = archive + one;
     const std::vector<int64_t> offsets = walk(archive, true, [](const MemberHeader&) { return true; });
     std::vector<int64_t> expected;
-    for (std::size_t at = one.size(); at <= archive.size(); at += one.size()) expected.push_back(static_cast<int64_t>(at));
+    for (std::size_t at = one.size(); at <= archive.size(); at += one.size())
+        expected.push_back(static_cast<int64_t>(at));
     EXPECT_EQ(offsets, expected) << "each header once, where it stands";
 }
 
