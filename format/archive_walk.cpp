@@ -21,15 +21,18 @@ ArchiveWalk::ArchiveWalk(platform::Stream& archive, Role role)
 bool ArchiveWalk::next(MemberHeader& header) {
     if (ended_) return false;
     int64_t at = nextAt_;
-    // The member before failed its CRC, or its data runs past the end of the file: the next
-    // header is looked for from that member's data on.
+    // The member before is not to be trusted, or its data runs past the end of the file: the
+    // next header is looked for from that member's data on.
     if (salvage_ && (searchAfterMember_ || (fileSize_ >= 0 && at > fileSize_))) {
-        searchAfterMember_ = false;
-        at = searchOn(dataAt_, dataAt_);
+        at = searchOn(dataAt_, dataAt_, nextAt_);
         if (at < 0) return false;
     }
     for (;;) {
-        if (readAt(at, header)) return true;
+        if (readAt(at, header)) {
+            // Nothing tells whether a member of a method unknown here holds: like a failed one.
+            searchAfterMember_ = salvage_ && methodIndex(header) < 0;
+            return true;
+        }
         if (ended_) return false;
         if (!archive_.seek(at)) return failedRead();
         // The end marker or the end of the file ends the walk, whatever follows the marker.
@@ -48,7 +51,7 @@ bool ArchiveWalk::next(MemberHeader& header) {
             return false;
         }
         // The rejected header's own size byte cannot begin the next one.
-        at = searchOn(at, at + 1);
+        at = searchOn(at, at + 1, -1);
         if (at < 0) return false;
     }
 }
@@ -107,10 +110,10 @@ ArchiveWalk::Scan ArchiveWalk::scan(int64_t from, int64_t candidatesFrom, bool s
     }
 }
 
-int64_t ArchiveWalk::searchOn(int64_t from, int64_t candidatesFrom) {
+int64_t ArchiveWalk::searchOn(int64_t from, int64_t candidatesFrom, int64_t sizeLeadsTo) {
     const Scan found = scan(from, candidatesFrom, true);
     if (ended_) return -1;
-    const bool skipped = found.header >= 0 ? found.end > from : !found.onlyPadding;
+    const bool skipped = found.header >= 0 ? found.end > from && found.header != sizeLeadsTo : !found.onlyPadding;
     if (skipped && role_ == Role::command) {
         const long long length = found.end - from;
         printError(textf(textOf(textSkippedRange), static_cast<long long>(from), length));

@@ -31,7 +31,8 @@ public:
     // trust its packed size: its header may be bytes of packed data that passed the checks by
     // chance (when the search found it), or its data may have lost bytes, so that the next
     // header stands before the place the size gives. The search goes on from the byte after
-    // its header.
+    // its header. The walk itself treats a member of an unknown method so, whose data nothing
+    // checks.
     void memberFailed();
 
 private:
@@ -45,9 +46,11 @@ private:
         bool onlyPadding = true;
     };
     Scan scan(int64_t from, int64_t candidatesFrom, bool searching);
-    // Searches from `from` on (candidates from candidatesFrom), reporting the range skipped;
-    // the header found, or -1 when the walk ends.
-    int64_t searchOn(int64_t from, int64_t candidatesFrom);
+    // Searches from `from` on (candidates from candidatesFrom), reporting the range skipped
+    // unless the header found stands at sizeLeadsTo, where the packed size of the member
+    // searched behind led (its data were then its own); the header found, or -1 when the walk
+    // ends.
+    int64_t searchOn(int64_t from, int64_t candidatesFrom, int64_t sizeLeadsTo);
     bool readAt(int64_t at, MemberHeader& header);
     void endWalk();
     // A read or seek of the archive failed: FatalError 13 for the command's walk, the end for a

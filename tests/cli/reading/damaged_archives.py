@@ -66,13 +66,20 @@ def false_header_in_b(data):
                                                 stamp=zrvfix.STAMP)
 
 
+def unknown_method_over_c(data):
+    """B becomes a member of the method "-zv9-" whose packed size leads to D's header."""
+    packed = HEADERS[3] - HEADERS[1] - HEADER_LENGTH
+    data[HEADERS[1]:HEADERS[1] + HEADER_LENGTH] = zrvfix.header(b"B.TXT", b"-zv9-", packed, packed, 0,
+                                                                stamp=zrvfix.STAMP)
+
+
 def padded_end(data):
     """E and the end marker replaced by padding: a rejected header with nothing but padding."""
     data[HEADERS[4]:] = b"\x1a" * 64
 
 
 MIDDLE_OF_B = HEADERS[1] + HEADER_LENGTH + 100
-# name: (damage, notice offset of t and l or None, members t tests without --salvage with their
+# name: (damage, notice offset of t and l or None, members t names without --salvage with their
 # verdicts, the same with --salvage, ranges --salvage skips, members --repair keeps)
 CASES = {
     "header checksum broken": (flipped(HEADERS[1] + 1), HEADERS[1], [("A", 1)],
@@ -87,10 +94,17 @@ CASES = {
     "a false header planted inside a member's packed data": (
         false_header_in_b, HEADERS[1], [("A", 1)], [("A", 1), ("FALSE", 0), ("C", 1), ("D", 1), ("E", 1)], 2,
         "ACDE"),
-    # A fails its CRC; salvaging, B is looked for again from A's data on, and found where it is.
+    # A fails its CRC; salvaging, B is looked for again from A's data on, and found where A's
+    # size leads: nothing was skipped.
     "damage right after the first header": (overwritten(HEADERS[0] + HEADER_LENGTH, b"\x01\x02\x03"), None,
                                             [("A", 0), ("B", 1), ("C", 1), ("D", 1), ("E", 1)],
-                                            [("A", 0), ("B", 1), ("C", 1), ("D", 1), ("E", 1)], 1, "BCDE"),
+                                            [("A", 0), ("B", 1), ("C", 1), ("D", 1), ("E", 1)], 0, "BCDE"),
+    # A member of a method unknown here is searched behind like a failed one: the size of this
+    # one leads past C.
+    "a member of an unknown method with a wrong size": (unknown_method_over_c, None,
+                                                        [("A", 1), ("B", None), ("D", 1), ("E", 1)],
+                                                        [("A", 1), ("B", None), ("C", 1), ("D", 1), ("E", 1)], 1,
+                                                        "ACDE"),
     "the end marker gone": (cut(END, 1), None, [(n, 1) for n in "ABCDE"], [(n, 1) for n in "ABCDE"], 0, "ABCDE"),
     "garbage after a proper end marker": (inserted(END + 1, b"garbage \x01\x02-zv1-"), None,
                                           [(n, 1) for n in "ABCDE"], [(n, 1) for n in "ABCDE"], 0, "ABCDE"),
@@ -99,16 +113,19 @@ CASES = {
 }
 
 VERDICT = re.compile(r"^(\S+) (Пров-ен|\aCRC err)$")
+UNKNOWN_METHOD = re.compile(r"^Пропущен: '(\S+)' : Неизв. метод")
 NOTICE = re.compile(r"поврежден со смещения (\d+), дальше не прочитан")
 SKIPPED = re.compile(r"^Пропущено со смещения (\d+): (\d+) байт$", re.M)
 
 
 def verdicts(stdout):
+    """(name, 1 tested, 0 failed, None skipped for its method) of each member t names."""
     found = []
     for line in stdout.decode("cp866").splitlines():
-        match = VERDICT.match(line)
-        if match:
+        if match := VERDICT.match(line):
             found.append((match.group(1).split(".")[0], 1 if match.group(2) == "Пров-ен" else 0))
+        elif match := UNKNOWN_METHOD.match(line):
+            found.append((match.group(1).split(".")[0], None))
     return found
 
 
