@@ -1,5 +1,6 @@
-# bash completion for zrv: the command letter, the switches, the archive name (*.ZRV, *.zrv and
-# directories), then any file. Needs nothing of the bash-completion package.
+# bash completion for zrv: the command letter, the switches and long options, the archive name
+# (*.ZRV, *.zrv and directories), then any file; the two archives of --repair. Needs nothing of
+# the bash-completion package.
 
 _zrv_archives()
 {
@@ -31,10 +32,17 @@ _zrv()
             ;;
         -*)
             COMPREPLY=($(compgen -W '-r -r2 -x -m -p -c -a -n -t -v -v2 -w -k --help --version
-                --raw --names --json --lowercase' -- "$cur"))
+                --raw --names --json --lowercase --salvage --repair' -- "$cur"))
             return
             ;;
     esac
+
+    # --repair takes two archives, the damaged one and the new one.
+    if [[ ${COMP_WORDS[1]} == --repair ]]; then
+        compopt -o filenames 2>/dev/null
+        ((COMP_CWORD <= 3)) && _zrv_archives "$cur"
+        return
+    fi
 
     # The words before this one that are not switches: a one-letter command first, then the
     # archive, then the home directory and the patterns.

@@ -16,6 +16,15 @@ void recordOutputFile(const std::string& name, platform::Stream& stream) {
     FileState.memberStream = &stream;
 }
 
+// The output has its name once placed says so: from then on it is no output of the
+// clean-up's, and it is closed.
+platform::Status endOutput(platform::Stream& stream, platform::Status placed) {
+    if (placed != platform::Status::ok) return placed;
+    FileState.memberStream = nullptr;
+    FileState.outputName.clear();
+    return stream.close() ? placed : platform::Status::failed;
+}
+
 }  // namespace
 
 void trackArchiveStream(platform::Stream* stream) { FileState.archiveStream = stream; }
@@ -86,12 +95,21 @@ platform::Status writeBeside(std::string_view base, std::string_view target, pla
 platform::Status commitBeside(std::string_view base, std::string_view target, std::optional<uint16_t> attributes) {
     platform::Stream& stream = *FileState.memberStream;
     if (!stream.flush()) return platform::Status::failed;
-    const platform::Status status =
-        platform::commitOutput(stream.handle(), base, target, FileState.outputName, attributes);
-    if (status != platform::Status::ok) return status;
-    FileState.memberStream = nullptr;
-    FileState.outputName.clear();
-    return stream.close() ? status : platform::Status::failed;
+    return endOutput(stream,
+                     platform::commitOutput(stream.handle(), base, target, FileState.outputName, attributes));
+}
+
+platform::Status commitBesideAsNew(std::string_view base, std::string_view target) {
+    platform::Stream& stream = *FileState.memberStream;
+    if (!stream.flush()) return platform::Status::failed;
+    return endOutput(stream, platform::commitOutputAsNew(stream.handle(), base, target, FileState.outputName));
+}
+
+platform::Status keepBeside(std::string_view base, std::string_view target, std::string& keptName) {
+    platform::Stream& stream = *FileState.memberStream;
+    if (!stream.flush()) return platform::Status::failed;
+    return endOutput(stream,
+                     platform::keepOutputBeside(stream.handle(), base, target, FileState.outputName, keptName));
 }
 
 platform::Status releaseOutputFile() {

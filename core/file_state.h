@@ -74,6 +74,12 @@ platform::Status writeBeside(std::string_view base, std::string_view target, pla
 // read-only bit. The status of the commit (still recorded on failure), then of the close.
 platform::Status commitBeside(std::string_view base, std::string_view target,
                               std::optional<uint16_t> attributes = std::nullopt);
+// The complete output takes target's name where nothing has it yet (exists otherwise), and is
+// closed, like a commit.
+platform::Status commitBesideAsNew(std::string_view base, std::string_view target);
+// The complete output that must not replace target (a damaged member over an existing file)
+// is kept beside it under a name not yet taken, given in keptName, and closed, like a commit.
+platform::Status keepBeside(std::string_view base, std::string_view target, std::string& keptName);
 
 // Closes and deletes the file and clears its record; the status of the delete.
 platform::Status releaseOutputFile();

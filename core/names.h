@@ -34,6 +34,8 @@ std::string joinPattern(const char pattern[12]);
 std::size_t cutToDirectory(std::string& path);
 // Where the name part of a path begins (after the last backslash, else the first colon).
 std::size_t namePartStart(std::string_view path);
+// The directory part of a path: all before its name part, with the separator (empty: none).
+inline std::string_view directoryPart(std::string_view path) { return path.substr(0, namePartStart(path)); }
 bool matchPattern(const char* pattern, const char* name);
 void reportUnmatched();
 

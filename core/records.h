@@ -44,6 +44,8 @@ struct CommandLineRecord {
     int exitStatus = 0;
     bool questionUnanswered = false;  // a question met the end of input (its notice is given)
     uint8_t testOnly = 0;  // 1 for command T: decoded data runs through the CRC, is not written
+    // --salvage: a reading walk that meets a damaged header searches on for the next one.
+    bool salvage = false;
     bool savedBreakState = false;
     // The long options for scripts (driver/gnu_options.h).
     bool rawData = false;  // --raw: p writes the members' data alone, without framing lines

@@ -109,14 +109,20 @@ constexpr TextRow table[] = {
      "     --names      l,v: полные имена файлов, по одному в строке\n"
      "     --json       l,v: список с полями заголовков, в JSON (UTF-8)\n"
      "     --lowercase  e,x: имена из одних заглавных букв строчными\n"
-     "     --help, --version\n"_cp866,
+     "  <поврежденные архивы>\n"
+     "     --salvage    l,v,e,x,t,p,s: читать архив и за поврежденным местом\n"
+     "     --repair OLD NEW: записать NEW из целых файлов поврежденного OLD\n"
+     "  --help, --version\n"_cp866,
      "\n"
      "  <for scripts>\n"
      "     --raw          p: the members' data alone on standard output\n"
      "     --names      l,v: full member names, one to a line\n"
      "     --json       l,v: the header fields of the members as JSON (UTF-8)\n"
      "     --lowercase  e,x: names all in upper case in lower case\n"
-     "     --help, --version\n"},
+     "  <damaged archives>\n"
+     "     --salvage    l,v,e,x,t,p,s: read the archive on past damage\n"
+     "     --repair OLD NEW: write NEW from the sound members of a damaged OLD\n"
+     "  --help, --version\n"},
 
     {textNoAnswer, host, "Нет ответа, ввод кончился: принят ответ N"_cp866,
      "No answer, the input has ended: taken as N"},
@@ -167,6 +173,8 @@ constexpr TextRow table[] = {
     {textSkippedNoCrc, original, "Пропущен: '%s' : CRC not supported\n"_cp866, "Skipped: '%s' : CRC not supported\n"},
     {textSkippedCannotCreate, host, "Пропущен: '%s' : Не создается файл\n"_cp866,
      "Skipped: '%s' : Cannot create file\n"},
+    {textDamagedKeptBeside, host, "Поврежден, оставлен как '%s', файл '%s' не изменен\n"_cp866,
+     "Damaged, kept as '%s'; the file '%s' is unchanged\n"},
 
     {textDeleting, original, "Удаление"_cp866, "Deleting"},
 
@@ -187,6 +195,13 @@ constexpr TextRow table[] = {
     {textCannotRemoveTemp, host, "Не удаляется временный файл"_cp866, "Cannot remove the temporary file"},
     {textArchiveNotReadToEnd, host, "Архив читается не до конца (порча или префикс), архив не изменен"_cp866,
      "The archive cannot be read to its end (damage or a prefix); it is unchanged"},
+    {textArchiveDamagedAt, host,
+     "Архив '%s' поврежден со смещения %lld, дальше не прочитан (читать дальше: --salvage)\n"_cp866,
+     "Archive '%s' is damaged at offset %lld; what follows was not read (--salvage reads on)\n"},
+    {textSkippedRange, host, "Пропущено со смещения %lld: %lld байт\n"_cp866,
+     "Skipped from offset %lld: %lld bytes\n"},
+    {textRepairingArchive, host, "Восстановление архива"_cp866, "Repairing archive"},
+    {textLeftOutOfRepair, host, "Не взят: '%s' со смещения %lld\n"_cp866, "Left out: '%s' at offset %lld\n"},
     {textTempLeftBehind, host, "Не могу переим.временный файл в архив, он оставлен"_cp866,
      "Cannot rename the temporary file to the archive; it is kept"},
     {textUpdateRunning, host, "Архив уже обновляется"_cp866, "Another update of the archive is running"},

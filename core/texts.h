@@ -94,6 +94,7 @@ enum TextId : int {
     textSkippedUnknownMethod,
     textSkippedNoCrc,
     textSkippedCannotCreate,
+    textDamagedKeptBeside,
     // Delete.
     textDeleting,
     // List.
@@ -107,6 +108,10 @@ enum TextId : int {
     textCannotRemoveOldArchive,
     textCannotRemoveTemp,
     textArchiveNotReadToEnd,
+    textArchiveDamagedAt,
+    textSkippedRange,
+    textRepairingArchive,
+    textLeftOutOfRepair,
     textTempLeftBehind,
     textUpdateRunning,
     textWaitingForUpdate,

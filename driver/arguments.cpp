@@ -57,11 +57,14 @@ void takeArguments(const std::vector<std::string>& words) {
     }
 }
 
+std::size_t extensionStart(const std::string& name) {
+    const std::size_t slash = findLastChar(name, '\\');
+    return findChar(name, '.', slash == noPosition ? 0 : slash + 1);
+}
+
 void applyExtensionRule() {
     std::string& name = CommandLine.archiveName;
-    const std::size_t slash = findLastChar(name, '\\');
-    const std::size_t baseStart = slash == noPosition ? 0 : slash + 1;
-    const std::size_t dot = findChar(name, '.', baseStart);
+    const std::size_t dot = extensionStart(name);
     if (dot == noPosition) {
         name += ".ZRV";
     } else {

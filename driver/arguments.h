@@ -11,6 +11,8 @@ inline constexpr std::size_t longestName = 4095;
 void takeCommandWord(std::vector<std::string>& words);
 // The argument loop over the remaining words.
 void takeArguments(const std::vector<std::string>& words);
+// Where the extension of a DOS-form name begins in its last component (noPosition: none).
+std::size_t extensionStart(const std::string& name);
 // The extension rule on CommandLine.archiveName, with its question for updating commands.
 void applyExtensionRule();
 // Defaults after the loop: the archive name must exist, "*.*" for all but D, WorkDirectory.

@@ -3,8 +3,11 @@
 #include <string_view>
 
 #include "core/messages.h"
+#include "core/names.h"
 #include "core/records.h"
+#include "driver/arguments.h"
 #include "driver/usage.h"
+#include "ops/repair.h"
 
 #ifndef ZRV_BUILD_VERSION
 #define ZRV_BUILD_VERSION "unknown"
@@ -34,6 +37,7 @@ constexpr LongOption longOptions[] = {
      [] { return CommandLine.listingForm == ListingForm::json; }},
     {"--lowercase", "EX", [](std::string_view) { CommandLine.lowercaseNames = true; },
      [] { return CommandLine.lowercaseNames; }},
+    {"--salvage", "LVTEXPS", [](std::string_view) { CommandLine.salvage = true; }, [] { return CommandLine.salvage; }},
 };
 
 const LongOption* findLongOption(std::string_view word) {
@@ -44,6 +48,12 @@ const LongOption* findLongOption(std::string_view word) {
 
 }  // namespace
 
+bool takeLongOption(std::string_view word) {
+    const LongOption* option = findLongOption(word);
+    if (option) option->take(word);
+    return option != nullptr;
+}
+
 int takeGnuOptions(int argc, char** argv) {
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
@@ -53,10 +63,7 @@ int takeGnuOptions(int argc, char** argv) {
             printResult("zrv 1.14 (build " ZRV_BUILD_VERSION ")\n");
             exitProgram(0);
         }
-        if (const LongOption* option = findLongOption(word))
-            option->take(word);
-        else
-            argv[kept++] = argv[i];
+        if (!takeLongOption(word)) argv[kept++] = argv[i];
     }
     argv[kept] = nullptr;
     return kept;
@@ -66,4 +73,29 @@ void checkGnuOptions() {
     for (const LongOption& option : longOptions)
         if (option.given() && option.commands.find(CommandLine.commandLetter) == std::string_view::npos)
             fatalError(errBadSwitch, option.word);
+}
+
+namespace {
+
+// An archive name of --repair in DOS form, with ".ZRV" when it has no extension: the damaged
+// archive upper-cased like every archive read, the new one in the spelling typed, which the
+// file it makes keeps.
+std::string repairArchiveName(std::string word, bool upperCased) {
+    if (word.size() > longestName) fatalError(errLongName, word);
+    toBackslashes(word);
+    if (upperCased) upcaseName(word);
+    if (extensionStart(word) == noPosition) word += ".ZRV";
+    return word;
+}
+
+}  // namespace
+
+bool takeRepair(std::vector<std::string>& words) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] != "--repair") continue;
+        if (i + 2 >= words.size()) fatalError(errNoArchiveName);
+        repairArchive(repairArchiveName(words[i + 1], true), repairArchiveName(words[i + 2], false));
+        return true;
+    }
+    return false;
 }

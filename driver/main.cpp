@@ -52,6 +52,10 @@ int main(int argc, char** argv) {
     CommandLine.switchChar = getSwitchCharacter();
 
     std::vector<std::string> words = takeWords(argc, argv);
+    if (takeRepair(words)) {
+        printError("\n");
+        exitProgram(CommandLine.exitStatus);
+    }
     if (words.empty()) showUsage();
     takeCommandWord(words);
     checkGnuOptions();

@@ -89,14 +89,26 @@ bool readHeaderOnly(platform::Stream& stream, MemberHeader& header) {
     return true;
 }
 
+namespace {
+
+// The first-header test of the bytes at `at`, of which `available` are in hand (at least 8).
+bool passesFirstHeaderTest(const uint8_t* at, std::size_t available) {
+    if (at[2] != '-' || (at[3] != 'z' && at[3] != 'l') || at[6] != '-' || at[0] <= 20) return false;
+    return std::size_t{at[0]} + 2 <= available && sumOf(at, at[0]) == at[1];
+}
+
+}  // namespace
+
+bool isHeaderAt(const uint8_t* at, std::size_t available) {
+    if (available < 8 || !passesFirstHeaderTest(at, available)) return false;
+    // readHeader's own checks: the size it accepts, and a name within the header's bytes.
+    return at[0] <= maxHeaderSize && headerField::name + at[headerField::nameLength] <= std::size_t{at[0]} + 2;
+}
+
 std::size_t firstHeaderOffset(const uint8_t* bytes, std::size_t count) {
     const std::size_t searched = std::min(count, firstHeaderSearchLength);
-    for (std::size_t h = 0; h + 8 <= searched; ++h) {
-        const uint8_t* at = bytes + h;
-        if (at[2] != '-' || (at[3] != 'z' && at[3] != 'l') || at[6] != '-' || at[0] <= 20) continue;
-        if (h + 2 + at[0] > count) continue;
-        if (sumOf(at, at[0]) == at[1]) return h;
-    }
+    for (std::size_t h = 0; h + 8 <= searched; ++h)
+        if (passesFirstHeaderTest(bytes + h, count - h)) return h;
     return count;
 }
 

@@ -86,6 +86,10 @@ std::string_view storedNameOf(const MemberHeader& header);
 // it can be found is lastFirstHeaderOffset. The SFX stubs' build takes this number from here.
 inline constexpr std::size_t firstHeaderSearchLength = 2048;
 inline constexpr std::size_t lastFirstHeaderOffset = firstHeaderSearchLength - 8;
+// True when the available bytes at `at` begin with what the first-header search takes for a
+// header (the method's dashes and family letter, a size byte above 20, a checksum that holds
+// over bytes in hand) that readHeader accepts as well.
+bool isHeaderAt(const uint8_t* at, std::size_t available);
 // Where the first header stands in bytes, an archive's first count bytes, or count when the
 // search finds none. A candidate is checked only against bytes in hand: one whose header runs
 // past count is no header.

@@ -11,6 +11,7 @@
 #include "core/records.h"
 #include "engine/decoders.h"
 #include "engine/engine_io.h"
+#include "format/archive_walk.h"
 #include "format/member_header.h"
 #include "format/selection.h"
 #include "ops/melt_ahead.h"
@@ -117,10 +118,17 @@ bool openOutputFile(const std::string& path) {
 }
 
 // Command e: the complete file takes its place, with the member's time stamp and attributes
-// (over the mode of the file it replaces), all set through its own descriptor.
-void commitOutputFile(const std::string& path) {
+// (over the mode of the file it replaces), all set through its own descriptor. A damaged one
+// never replaces a file that stands there: it is kept beside it, under the name returned
+// (empty when the output took its own place).
+std::string commitOutputFile(const std::string& path, bool damaged) {
     platform::setFileStamp(outputFile.handle(), {oldHeader.time(), oldHeader.date()});
-    if (commitBeside(outputBase(), path, oldHeader.attributes()) != platform::Status::ok) failWrite();
+    std::string kept;
+    const platform::Status status = damaged && lookUpEntry(path)
+                                        ? keepBeside(outputBase(), path, kept)
+                                        : commitBeside(outputBase(), path, oldHeader.attributes());
+    if (status != platform::Status::ok) failWrite();
+    return kept;
 }
 
 // A directory made for command e's output: the part that the home directory gave is spelled
@@ -148,7 +156,9 @@ void notePreparedDirectory(const std::string& path) {
     preparedDirectory = nameStart > 0 ? path.substr(0, nameStart - 1) : std::string();
 }
 
-void decode(int method, platform::Stream& archive, platform::Stream& output) {
+}  // namespace
+
+void decodeMember(int method, platform::Stream& archive, platform::Stream& output) {
     EngineIo.input = &archive;
     EngineIo.output = &output;
     EngineIo.remaining = oldHeader.originalSize();
@@ -161,7 +171,11 @@ void decode(int method, platform::Stream& archive, platform::Stream& output) {
     }
 }
 
-}  // namespace
+bool decodedMemberDamaged() {
+    // A member whose packed bytes ran out before its size was reached is damaged, whatever
+    // its CRC says.
+    return EngineIo.remaining > 0 || (oldHeader.hasCrc() && oldHeader.crc() != EngineIo.crc);
+}
 
 bool prepareOutput(const std::string& path) {
     std::size_t start = 0;
@@ -232,13 +246,9 @@ int extractMembers() {
     if (printing && SwitchFlags.flagV == 1)
         writeText(*FileState.memberStream, textf(textOf(textExtractingFromHeading), CommandLine.archiveName.c_str()));
 
-    while (readHeader(archive, oldHeader)) {
-        const uint32_t packed = oldHeader.packedSize();
-        if (!matchMember(memberName)) {
-            if (!archive.seekBy(packed)) break;
-            continue;
-        }
-        const int64_t nextHeader = archive.tell() + packed;
+    ArchiveWalk walk(archive, ArchiveWalk::Role::command);
+    while (walk.next(oldHeader)) {
+        if (!matchMember(memberName)) continue;
         const int method = methodIndex(oldHeader);
         std::string path;
         bool skip = false;
@@ -266,10 +276,7 @@ int extractMembers() {
             CommandLine.exitStatus = 1;
             skip = true;
         }
-        if (skip) {
-            if (!archive.seek(nextHeader)) break;
-            continue;
-        }
+        if (skip) continue;
 
         ++count;
         if (extracting) {
@@ -297,24 +304,25 @@ int extractMembers() {
             output.setBufferSize(platform::Stream::defaultBufferSize);
 
         startProgress(oldHeader.originalSize(), working);
-        if (!writeMeltedAhead(archive.tell(), oldHeader, output)) decode(method, archive, output);
+        if (!writeMeltedAhead(archive.tell(), oldHeader, output)) decodeMember(method, archive, output);
         if (!output.flush()) failWrite();
+        const bool damaged = decodedMemberDamaged();
+        std::string keptName;
         if (extracting) {
-            commitOutputFile(path);
+            keptName = commitOutputFile(path, damaged);
         } else if (!testing && framed) {
             writeText(output, "\n");
         }
         closeProgress();
-        // A member whose packed bytes ran out before its size was reached is damaged, whatever
-        // its CRC says.
-        const bool cutShort = EngineIo.remaining > 0;
-        if (cutShort || (oldHeader.hasCrc() && oldHeader.crc() != EngineIo.crc)) {
+        if (damaged) {
+            walk.memberFailed();
             CommandLine.exitStatus = 1;
             printOutput(textOf(textCrcFailed));
+            if (!keptName.empty())
+                printOutput(textf(textOf(textDamagedKeptBeside), shownName(keptName).c_str(), shownName(path).c_str()));
         } else if (!(printing && SwitchFlags.flagV == 0)) {
             printOutput(textf("%s\n", done));
         }
-        if (!archive.seek(nextHeader)) break;
     }
     archive.close();
     trackArchiveStream(nullptr);

@@ -7,6 +7,7 @@
 
 #include "core/messages.h"
 #include "core/records.h"
+#include "format/archive_walk.h"
 #include "format/member_header.h"
 #include "format/selection.h"
 #include "ops/list_json.h"
@@ -115,14 +116,14 @@ void listArchive() {
         printResultBytes(jsonListingHead(CommandLine.archiveName));
     }
 
-    while (readHeader(archive, oldHeader)) {
+    ArchiveWalk walk(archive, ArchiveWalk::Role::command);
+    while (walk.next(oldHeader)) {
         if (matchMember(memberName)) {
             listMember(archive.tell() - static_cast<int64_t>(oldHeader.length()), totals.count == 0);
             ++totals.count;
             totals.original += oldHeader.originalSize();
             totals.packed += oldHeader.packedSize();
         }
-        if (!archive.seekBy(oldHeader.packedSize())) break;
     }
 
     if (form == ListingForm::json) {

@@ -8,6 +8,7 @@
 #include "core/records.h"
 #include "engine/coder_context.h"
 #include "engine/decoders.h"
+#include "format/archive_walk.h"
 #include "format/selection.h"
 #include "ops/ahead_output.h"
 #include "ops/workers.h"
@@ -56,9 +57,9 @@ private:
     AheadCoders coders_;
     const std::vector<std::unique_ptr<platform::Stream>> archives_;  // one for each worker
     platform::FileFacts archiveFacts_;
-    platform::Stream walk_;  // the archive for the second walk of its headers
-    int64_t walkAt_ = 0;     // the next header's place
-    WorkerPool pool_;        // last: its helpers are gone before the rest
+    platform::Stream walk_;                 // the archive for the second walk of its headers
+    std::unique_ptr<ArchiveWalk> headers_;  // that walk; none once it has ended
+    WorkerPool pool_;                       // last: its helpers are gone before the rest
 };
 
 MeltAhead* active = nullptr;
@@ -76,6 +77,12 @@ bool openAgain(const std::string& hostPath, platform::Stream& archive, platform:
     return platform::fileFacts(handle, facts) == platform::Status::ok && facts == original;
 }
 
+// The second walk, from the first header on, the same way as the command's own.
+std::unique_ptr<ArchiveWalk> walkFrom(platform::Stream& walk, int64_t firstHeader) {
+    if (!walk.seek(firstHeader)) return nullptr;
+    return std::make_unique<ArchiveWalk>(walk, ArchiveWalk::Role::helper);
+}
+
 std::vector<std::unique_ptr<platform::Stream>> streamsFor(unsigned helpers) {
     std::vector<std::unique_ptr<platform::Stream>> streams;
     for (unsigned i = 0; i <= helpers; ++i) streams.push_back(std::make_unique<platform::Stream>());
@@ -87,17 +94,16 @@ MeltAhead::MeltAhead(platform::Stream& archive, unsigned helpers)
       scratchDirectory_(platform::hostPath(SwitchFlags.WorkDirectory)),
       coders_(helpers),
       archives_(streamsFor(helpers)),
-      walkAt_(openAgain(archivePath_, archive, walk_, archiveFacts_) ? archive.tell() : -1),
+      headers_(openAgain(archivePath_, archive, walk_, archiveFacts_) ? walkFrom(walk_, archive.tell()) : nullptr),
       pool_(*this, helpers, aheadLimits(helpers)) {}
 
 std::unique_ptr<AheadJob> MeltAhead::next() {
     const bool testing = CommandLine.commandLetter == 'T';
-    while (walkAt_ >= 0 && walk_.seek(walkAt_)) {
+    while (headers_) {
         auto job = std::make_unique<MeltedMember>();
-        if (!readHeaderOnly(walk_, job->header)) break;
+        if (!headers_->next(job->header)) break;
         const MemberHeader& header = job->header;
-        job->dataOffset = walkAt_ + static_cast<int64_t>(header.length());
-        walkAt_ = job->dataOffset + header.packedSize();
+        job->dataOffset = headers_->dataOffset();
         // What the command decodes here and now, and is worth a helper: a selected member
         // of a packed method (stored ones are only copied) with something in it.
         job->method = methodIndex(header);
@@ -110,7 +116,7 @@ std::unique_ptr<AheadJob> MeltAhead::next() {
         job->owner = this;
         return job;
     }
-    walkAt_ = -1;
+    headers_.reset();
     return nullptr;
 }
 

@@ -205,6 +205,30 @@ Status linkOver(Handle handle, int dir, const std::string& name) {
     return Status::exists;
 }
 
+// Renames from to name in dir, never over a file there; errno EEXIST when name is taken.
+bool renameNoReplace(int dir, const std::string& from, const std::string& name) {
+    if (::renameat2(dir, from.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without RENAME_NOREPLACE: link and unlink never replace either.
+    if (::linkat(dir, from.c_str(), dir, name.c_str(), 0) != 0) return false;
+    ::unlinkat(dir, from.c_str(), 0);
+    return true;
+}
+
+// Gives the output on handle (unnamed, or under the DOS path temporary) the name in target's
+// directory dir, never over an entry there; errno EEXIST when the name is taken.
+bool placeNew(Handle handle, int dir, const HostTarget& target, std::string_view temporary, const std::string& name) {
+    if (temporary.empty()) {
+        if (!linkUnnamed(handle, dir, name.c_str())) return false;
+        noteNameAdded(target.directory + name);
+        return true;
+    }
+    const std::string from(temporary.substr(lastComponentStart(temporary)));
+    if (!renameNoReplace(dir, from, name)) return false;
+    noteFileMoved(target.directory + from, target.directory + name);
+    return true;
+}
+
 }  // namespace
 
 bool reachesThroughLink(std::string_view dosBase, std::string_view dosPath) {
@@ -305,6 +329,33 @@ Status commitOutput(Handle handle, std::string_view dosBase, std::string_view do
     const Status status = linkOver(handle, walk.fd, target.name);
     if (status == Status::ok) noteNameAdded(target.directory + target.name);
     return status;
+}
+
+Status commitOutputAsNew(Handle handle, std::string_view dosBase, std::string_view dosPath,
+                         std::string_view temporary) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    const HostTarget target = hostTargetOf(dosBase, dosPath);
+    const Walk walk = walkTo(target);
+    if (walk.reach != Reach::reached) return statusOf(walk.reach);
+    if (placeNew(handle, walk.fd, target, temporary, target.name)) return Status::ok;
+    return errno == EEXIST ? Status::exists : statusOfErrno(errno);
+}
+
+Status keepOutputBeside(Handle handle, std::string_view dosBase, std::string_view dosPath, std::string_view temporary,
+                        std::string& keptPath) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    const HostTarget target = hostTargetOf(dosBase, dosPath);
+    const Walk walk = walkTo(target);
+    if (walk.reach != Reach::reached) return statusOf(walk.reach);
+    for (int attempt = 1; attempt <= temporaryNameAttempts; ++attempt) {
+        const std::string suffix = attempt == 1 ? ".BAD" : ".BAD" + std::to_string(attempt);
+        if (placeNew(handle, walk.fd, target, temporary, target.name + suffix)) {
+            keptPath = std::string(dosPath) + suffix;
+            return Status::ok;
+        }
+        if (errno != EEXIST) return statusOfErrno(errno);
+    }
+    return Status::exists;
 }
 
 void takeFallbacks(bool walkByComponents, bool temporaryNames, bool linkThroughProc) {

@@ -44,6 +44,17 @@ Status createOutput(std::string_view dosBase, std::string_view dosPath, Handle& 
 Status commitOutput(Handle handle, std::string_view dosBase, std::string_view dosPath, std::string_view temporary,
                     std::optional<uint16_t> attributes);
 
+// Puts the complete output open on handle (made by createOutput, with its temporary name) at
+// dosPath in one step, only where nothing is there yet: exists when the name is taken.
+Status commitOutputAsNew(Handle handle, std::string_view dosBase, std::string_view dosPath,
+                         std::string_view temporary);
+
+// Puts the complete output open on handle (made by createOutput, with its temporary name)
+// beside dosPath under a name that nothing has yet, dosPath with ".BAD" added (".BAD2" and on
+// when that is taken), and leaves what stands at dosPath as it is. keptPath: the DOS path it got.
+Status keepOutputBeside(Handle handle, std::string_view dosBase, std::string_view dosPath, std::string_view temporary,
+                        std::string& keptPath);
+
 // Tests only: take the ways of a host without openat2 (a walk one component at a time), of
 // one without unnamed files (temporary names), and of a kernel that names unnamed files only
 // through /proc; all off by default.

@@ -174,6 +174,8 @@ std::size_t Stream::read(void* destination, std::size_t count) {
     done += buffered;
     while (done < count) {
         if (count - done >= buffer_.size()) {  // large reads bypass the buffer
+            // What the buffer holds then lies behind the bytes read: a seek must not find it.
+            readPos_ = readEnd_ = 0;
             const long n = readBelow(out + done, count - done);
             if (n < 0) readFailed_ = true;
             if (n <= 0) break;

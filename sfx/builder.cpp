@@ -9,6 +9,7 @@
 #include "core/names.h"
 #include "core/records.h"
 #include "engine/engine_io.h"
+#include "format/archive_walk.h"
 #include "format/selection.h"
 #include "platform/file.h"
 #include "sfx/dos_names.h"
@@ -24,8 +25,6 @@ void write(platform::Stream& stream, const void* bytes, std::size_t count, const
     if (!stream.write(bytes, count)) failWrite(name);
 }
 
-// Step over one member's data, or end the walk when the archive cannot be positioned there.
-bool skipData(platform::Stream& archive) { return archive.seekBy(oldHeader.packedSize()); }
 
 // The key word with its NUL, as it stands between the large stub and the members.
 std::vector<uint8_t> keywordBytes() {
@@ -48,9 +47,6 @@ void checkKeywordLength() {
     fatalMessage(textf(textOf(textKeywordTooLong), longestKeyword()).c_str(), SwitchFlags.sfxKeyword);
 }
 
-// The directory the output is made in: the home directory, which the user named.
-std::string_view directoryOf(const std::string& name) { return std::string_view(name).substr(0, namePartStart(name)); }
-
 // Creates the output in its own directory, unnamed (or under a temporary name) until it is
 // complete, so that an existing file is replaced only by a complete one.
 void createOutput(const std::string& name) {
@@ -59,7 +55,7 @@ void createOutput(const std::string& name) {
         if (existing & platform::attrDirectory) fatalError(errCannotCreateFile, name);
         if (existing & platform::attrReadOnly) fatalError(errReadOnly, name);
     }
-    const platform::Status status = writeBeside(directoryOf(name), name, outputFile);
+    const platform::Status status = writeBeside(directoryPart(name), name, outputFile);
     if (status == platform::Status::accessDenied) fatalError(errReadOnly, name);
     if (status != platform::Status::ok) fatalError(errCannotCreateFile, name);
 }
@@ -147,15 +143,12 @@ void makeSelfExtractor() {
     const std::string tempName = claimFreeTempArchive(SwitchFlags.WorkDirectory, "ZORVA", ".)2(", tempArchive);
     FileState.writingName = tempName;
 
-    while (readHeader(archive, oldHeader)) {
-        if (!matchMember(memberName)) {
-            if (!skipData(archive)) break;
-            continue;
-        }
+    ArchiveWalk walk(archive, ArchiveWalk::Role::command);
+    while (walk.next(oldHeader)) {
+        if (!matchMember(memberName)) continue;
         printOutput(textf(textOf(textConverting), memberName));
         if (methodIndex(oldHeader) < methodStored) {
             printOutput(textOf(textMethodNotSupported));
-            if (!skipData(archive)) break;
             continue;
         }
         if (!large) cutToBareName(oldHeader);
@@ -218,7 +211,7 @@ void makeSelfExtractor() {
     write(outputFile, prefix.data(), prefix.size(), outputName);
     EngineIo.crcCopy = false;
     copyWithCrc(tempArchive, outputFile, length);
-    if (commitBeside(directoryOf(outputName), outputName) != platform::Status::ok) failWrite(outputName);
+    if (commitBeside(directoryPart(outputName), outputName) != platform::Status::ok) failWrite(outputName);
     printOutput(textf(textOf(textCreated), outputName.c_str()));
     releaseTempArchive();
 }

@@ -7,12 +7,16 @@
 
 #include "driver/arguments.h"
 #include "driver/dispatch.h"
+#include "driver/gnu_options.h"
 #include "driver/switches.h"
 
 namespace fuzz {
 
 inline void runCommandWords(std::vector<std::string>& words) {
+    std::erase_if(words, [](const std::string& word) { return takeLongOption(word); });
+    if (takeRepair(words)) return;
     takeCommandWord(words);
+    checkGnuOptions();
     parseEnvironmentSwitches();
     takeArguments(words);
     finishCommandLine();

@@ -96,6 +96,12 @@ def made_archives():
                                   (b"..\\UP.TXT", b"C:\\ABS.TXT", b"\\ROOT.TXT", b"A\\..\\..\\B.TXT",
                                    b"\x80/SLASH.TXT", b"DIR\\\\TWO.TXT", b"DIR\\FILE.TXT", b"DIR")),
         "behind-prefix": b"MZ" + bytes(range(256)) * 2 + stored,
+        # A broken header, behind it in its data one that passes the checks and whose size
+        # leads past the next member: what --salvage must search past.
+        "false-header-behind-damage": (
+            stored + member(b"BAD.TXT", b"-zv0-", TEXT[:20] + header(b"F", b"-zv0-", 200, 200) + TEXT[20:],
+                            checksum_delta=1)
+            + stored + b"\0"),
     }
 
 

@@ -1,6 +1,7 @@
 // The whole reading path on an arbitrary archive: the commands l (with patterns), v, t and e
 // run as main runs them, from the command words on; e twice, with directories and then
-// without them over what the first left, replacing it (no questions, no progress bar). The
+// without them over what the first left, replacing it (no questions, no progress bar); then
+// l, t and e reading on past damage (--salvage), and --repair into JAIL\NEW.ZRV. The
 // process works in its scratch directory, which holds the archive A.ZRV and JAIL\OUT\, where
 // e writes; after each run nothing but those may be there and JAIL may hold only OUT. Files
 // are limited to 64 MiB (a longer write fails as on a full disk). One helper thread melts
@@ -57,6 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     runCommand({"t", "-n", "A"});
     runCommand({"e", "-x", "-m", "-n", "A", "JAIL\\OUT\\"});
     runCommand({"e", "-m", "-c", "-n", "A", "JAIL\\OUT\\"});
+    runCommand({"l", "--salvage", "A"});
+    runCommand({"t", "-n", "--salvage", "A"});
+    runCommand({"e", "-x", "-m", "-c", "-n", "--salvage", "A", "JAIL\\OUT\\"});
+    runCommand({"--repair", "A", "JAIL\\NEW"});
+    std::filesystem::remove("JAIL/NEW.ZRV");
     checkHolds(".", {"A.ZRV", "JAIL"});
     checkHolds("JAIL", {"OUT"});
     return 0;

@@ -1,6 +1,7 @@
 """The bash completion: loaded into a bash without start-up files, it offers the command
-letters and the archives first, switches after a "-", archives (any case of .ZRV, and
-directories) as the archive name, and any file after it.
+letters and the archives first, switches and long options after a "-", archives (any case of
+.ZRV, and directories) as the archive name and as both names of --repair, and any file after
+the archive.
 
 Every long option that --help lists is offered after "--".
 
@@ -19,7 +20,10 @@ COMMANDS = set("aufmdextplvs")
 CASES = [
     (["zrv", ""], COMMANDS | {"A.ZRV", "b.zrv", "SUB"}, {"C.TXT"}),
     (["zrv", "t"], {"t"}, {"a"}),
-    (["zrv", "-"], {"-r", "-x", "-m", "-k", "--help", "--version"}, {"a", "A.ZRV"}),
+    (["zrv", "-"], {"-r", "-x", "-m", "-k", "--salvage", "--repair", "--help", "--version"}, {"a", "A.ZRV"}),
+    (["zrv", "--repair", ""], {"A.ZRV", "b.zrv", "SUB"}, {"C.TXT", "a"}),
+    (["zrv", "--repair", "A.ZRV", ""], {"A.ZRV", "b.zrv", "SUB"}, {"C.TXT"}),
+    (["zrv", "t", "--salvage", ""], {"A.ZRV", "b.zrv", "SUB"}, {"C.TXT"}),
     (["zrv", "x", ""], {"A.ZRV", "b.zrv", "SUB"}, {"C.TXT", "a"}),
     (["zrv", "x", "-m", "-n", ""], {"A.ZRV", "b.zrv", "SUB"}, {"C.TXT"}),
     (["zrv", "ARC", ""], {"A.ZRV", "C.TXT", "SUB"}, {"a"}),

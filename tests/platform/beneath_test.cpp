@@ -199,6 +199,33 @@ TEST_F(BeneathTest, ACommittedOutputReplacesTheEntryAtItsNameNeverWritingThrough
     }
 }
 
+TEST_F(BeneathTest, AKeptOutputTakesTheFirstFreeNameBesideItsTargetAndLeavesTheTargetAlone) {
+    for (const Ways& ways : allWays) {
+        platform::takeFallbacks(ways.walkByComponents, ways.namedTemporaries, ways.linkThroughProc);
+        const std::string context = describe(ways);
+        for (const char* name : {"out/target", "out/target.BAD", "out/target.BAD2"}) std::filesystem::remove(name);
+        writeHostFile("out/target", "old");
+        // A name taken by a link is taken all the same: it is neither replaced nor written through.
+        ASSERT_EQ(::symlink("../outside/profile", "out/target.BAD"), 0);
+        Handle handle = platform::noHandle;
+        std::string temporary;
+        ASSERT_EQ(platform::createOutput("NAMED\\", "NAMED\\target", handle, temporary), Status::ok) << context;
+        std::size_t written = 0;
+        ASSERT_EQ(platform::writeFile(handle, "damaged", 7, written), Status::ok) << context;
+        std::string kept;
+        EXPECT_EQ(platform::keepOutputBeside(handle, "NAMED\\", "NAMED\\target", temporary, kept), Status::ok)
+            << context;
+        platform::closeFile(handle);
+        EXPECT_EQ(kept, "NAMED\\target.BAD2") << context;
+        EXPECT_EQ(readHostFile("out/target"), "old") << context;
+        EXPECT_EQ(readHostFile("out/target.BAD2"), "damaged") << context;
+        EXPECT_EQ(namesBelow("out"), (std::set<std::string>{"file", "sub", "sub/root", "ld", "dangling", "target",
+                                                             "target.BAD", "target.BAD2"}))
+            << context << ": no temporary name is left";
+        checkOutsideUntouched(context);
+    }
+}
+
 TEST_F(BeneathTest, NoOutputIsMadeThroughALinkBelowTheNamedDirectory) {
     for (const Ways& ways : allWays) {
         platform::takeFallbacks(ways.walkByComponents, ways.namedTemporaries, ways.linkThroughProc);

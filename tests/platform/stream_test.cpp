@@ -92,6 +92,22 @@ TEST_F(StreamTest, SeeksInsideAndOutsideTheReadAhead) {
     EXPECT_EQ(readHostFile("n.bin"), expected);
 }
 
+TEST_F(StreamTest, ASeekAfterAReadPastTheBufferFindsTheFilesOwnBytes) {
+    // A large read goes around the buffer; what the buffer held before must not answer a seek
+    // back into the range that read covered.
+    writeHostFile("n.bin", numberedBytes(4 * Stream::defaultBufferSize));
+    Stream stream;
+    ASSERT_EQ(Stream::open("N.BIN", OpenMode::read, stream), Status::ok);
+    ASSERT_EQ(stream.getByte(), 0);  // fills the read-ahead with offsets 0..4095
+    std::string large(2 * Stream::defaultBufferSize, '\0');
+    ASSERT_EQ(stream.read(large.data(), large.size()), large.size());
+    const int64_t end = stream.tell();
+    for (const int64_t target : {end - 1, end - 100, end - 4095, int64_t{1}}) {
+        ASSERT_TRUE(stream.seek(target)) << target;
+        EXPECT_EQ(stream.getByte(), byteAtOffset(target)) << "after seek to " << target;
+    }
+}
+
 TEST_F(StreamTest, ManyPutBytesAndLargeWritesArriveInOrder) {
     Stream stream;
     ASSERT_EQ(Stream::open("P.BIN", OpenMode::createWrite, stream), Status::ok);

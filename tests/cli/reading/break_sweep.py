@@ -5,7 +5,9 @@ setting ZRV_FAULT="N:kind", and checks what is left on disk after each run:
   - a file that was being replaced holds either its old bytes or the complete new ones;
   - a new file is either absent or complete;
   - no temporary file of the extraction is left behind;
-  - Ctrl-Break ends the run with exit code 2 and "Жммите Ctrl/Break ".
+  - Ctrl-Break ends the run with exit code 2 and "Жммите Ctrl/Break ";
+  - a member cut short over an older file leaves that file as it was, its damaged output
+    beside it whole or not at all.
 
 Usage: break_sweep.py ZRV"""
 import functools
@@ -65,10 +67,36 @@ def attempt(zrv, fault):
         return problems, result
 
 
+CUT_PART = bytes(i * 11 % 256 for i in range(5000))
+
+
+def attempt_damaged(zrv, fault):
+    """A member cut short over an older file, under the fault: the old file stays as it was,
+    and the damaged output is either missing or whole beside it as OLD.TXT.BAD."""
+    with zrvtest.scratch("zrv-sweep-") as work:
+        zrvtest.put(work, "CUT.ZRV", zrvfix.header(b"OLD.TXT", b"-zv0-", 9000, 9000, 0, stamp=zrvfix.STAMP)
+                    + CUT_PART)
+        zrvtest.put(work, "OLD.TXT", OLD_BYTES, stamp=315532800)
+        result = zrvtest.run(zrv, ["e", "-m", "CUT.ZRV"], work, env={"ZRV_FAULT": fault}, timeout=30)
+        problems = []
+        names = sorted(os.listdir(work))
+        if [n for n in names if n not in ("CUT.ZRV", "OLD.TXT", "OLD.TXT.BAD")]:
+            problems.append(f"files left behind: {names}")
+        if zrvtest.read(work, "OLD.TXT") != OLD_BYTES:
+            problems.append("the old file changed")
+        if "OLD.TXT.BAD" in names and zrvtest.read(work, "OLD.TXT.BAD") != CUT_PART:
+            problems.append("the damaged output kept beside it is half written")
+        if not zrvtest.met_fault(fault, result) and (result.returncode != 1 or "OLD.TXT.BAD" not in names):
+            problems.append("an uninterrupted run did not keep the damaged output")
+        return problems, result
+
+
 def main():
     zrv = os.path.abspath(sys.argv[1])
-    failures, calls = zrvtest.sweep("break", functools.partial(attempt, zrv), 3000)
-    failures += zrvtest.sweep("write", functools.partial(attempt, zrv), calls)[0]
+    failures = []
+    for scenario, label in ((attempt, ""), (attempt_damaged, "damaged member over an old file, ")):
+        found, calls = zrvtest.sweep("break", functools.partial(scenario, zrv), 3000, label)
+        failures += found + zrvtest.sweep("write", functools.partial(scenario, zrv), calls, label)[0]
     zrvtest.finish(failures)
 
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Lists, tests and extracts damaged archives: every byte of a small archive changed in turn,
-and the archive cut off at every length. Each run must end with one of the program's own exit
-codes (never a signal or a hang), and extraction must create nothing outside its directory.
+and the archive cut off at every length, also reading on past damage (--salvage) and
+repairing. Each run must end with one of the program's own exit codes (never a signal or a
+hang), extraction must create nothing outside its directory, and a salvaging test names no
+member twice.
 
 Usage: damage_sweep.py ZRV"""
 import os
@@ -39,10 +41,18 @@ def main():
         work = os.path.join(top, "work")
         for what, data in variants(base_archive()):
             zrvtest.put(work, "ARC.ZRV", data)
-            for command in (["l"], ["t"], ["e", "-x", "-m", "-c"]):
-                result = zrvtest.run(zrv, command + ["ARC.ZRV"], work, timeout=30)
+            for command in (["l"], ["t"], ["e", "-x", "-m", "-c"], ["l", "--salvage"], ["t", "-n", "--salvage"],
+                            ["e", "-x", "-m", "-c", "--salvage"], ["--repair"]):
+                args = command + ["ARC.ZRV"] + (["NEW.ZRV"] if command == ["--repair"] else [])
+                result = zrvtest.run(zrv, args, work, timeout=30)
                 if result.returncode not in (0, 1, 2):
                     failures.append(f"{what}: {command[0]} ended with {result.returncode}: {result.stderr[-200:]!r}")
+                if command[0] == "t":
+                    named = [line.split(b" ")[0] for line in result.stdout.splitlines()[2:]]
+                    if len(named) != len(set(named)):
+                        failures.append(f"{what}: {' '.join(command)} named a member twice: {named}")
+                if os.path.exists(os.path.join(work, "NEW.ZRV")):
+                    os.remove(os.path.join(work, "NEW.ZRV"))
             outside = [n for n in os.listdir(top) if n != "work"]
             if outside:
                 failures.append(f"{what}: created outside its directory: {outside}")

@@ -3,7 +3,7 @@
 screen (standard output and the progress bars on the error stream, byte for byte), the files
 and the exit code that ZRV_THREADS=1 gives, on sound archives and on damaged ones: packed
 bytes changed inside members, an archive cut off inside a member, a member whose size claims
-more than its packed bytes hold.
+more than its packed bytes hold, headers that fail their checks; with --salvage too.
 
 The archives hold many small members, members large enough for a helper to melt them into a
 scratch file, "-lz5-", stored and empty members, and a member that e must skip (an unsafe
@@ -50,13 +50,13 @@ def frozen_members(zrv, directory):
 
 
 def member_spans(archive):
-    """(data start, packed size) of each member, from the headers."""
+    """(data start, packed size, header start) of each member, from the headers."""
     spans = []
     at = 0
     while at < len(archive) and archive[at] != 0:
         size = archive[at]
         packed = int.from_bytes(archive[at + 7:at + 11], "little")
-        spans.append((at + size + 2, packed))
+        spans.append((at + size + 2, packed, at))
         at += size + 2 + packed
     return spans
 
@@ -66,12 +66,18 @@ def damaged(archive):
     spans = member_spans(archive)
     yield "sound", archive
     changed = bytearray(archive)
-    for start, packed in spans[3::7]:
+    for start, packed, _ in spans[3::7]:
         if packed > 4:
             changed[start + packed // 3] ^= 0x55
     yield "bytes changed in members", bytes(changed)
     big = max(spans, key=lambda span: span[1])
     yield "cut inside the largest member", archive[:big[0] + big[1] // 2]
+    # Headers that fail their checks, which --salvage reads past (the first one must stay: it
+    # is found before any walk), among members that helpers melt ahead.
+    broken = bytearray(changed)
+    for _, _, header_start in spans[1::9]:
+        broken[header_start + 1] ^= 1
+    yield "headers damaged", bytes(broken)
 
 
 def extras():
@@ -90,6 +96,8 @@ COMMANDS = [
     ["t", "ARC.ZRV", "S0*.*", "BIG.TXT"],
     ["e", "-m", "ARC.ZRV", "OUT\\"],
     ["p", "ARC.ZRV"],
+    ["t", "--salvage", "ARC.ZRV"],
+    ["e", "-m", "--salvage", "ARC.ZRV", "OUT\\"],
 ]
 
 

@@ -1,0 +1,1 @@
+python3 "$(dirname "$0")/../../../reading/zrvfix.py" BAD.ZRV bad-checksum
