@@ -19,10 +19,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/records.h"
+#include "engine/coder_context.h"
 #include "engine/decoders.h"
 #include "engine/engine_io.h"
 #include "engine/freeze.h"
@@ -105,21 +106,30 @@ void openOrExit(const std::string& path, platform::OpenMode mode, platform::Stre
     }
 }
 
+// The one context of the run: each member frozen starts from the bytes the last one carried,
+// as in the program.
+CoderContext& benchCoder() {
+    static const auto coder = std::make_unique<CoderContext>();
+    return *coder;
+}
+
 // Freezes file into packedPath; returns the seconds and sets packed size and CRC.
 double freezeFile(const std::string& file, const std::string& packedPath, uint64_t size, Measure& m, uint16_t& crc) {
     platform::Stream in, out;
     openOrExit(file, platform::OpenMode::read, in);
     openOrExit(packedPath, platform::OpenMode::createReadWrite, out);
+    CoderContext& coder = benchCoder();
+    EngineIoRecord& io = coder.EngineIo;
     const double start = cpuSeconds();
-    EngineIo = EngineIoRecord{};
-    EngineIo.input = &in;
-    EngineIo.output = &out;
-    EngineIo.remaining = static_cast<int64_t>(size);
-    freezeMember();
+    io = EngineIoRecord{};
+    io.input = &in;
+    io.output = &out;
+    io.remaining = static_cast<int64_t>(size);
+    freezeMember(coder);
     out.close();
     const double seconds = cpuSeconds() - start;
-    m.packed = EngineIo.packedSize;
-    crc = EngineIo.crc;
+    m.packed = io.packedSize;
+    crc = io.crc;
     return seconds;
 }
 
@@ -129,15 +139,17 @@ double meltFile(const std::string& packedPath, uint64_t size, uint16_t expectedC
     platform::Handle nul = platform::noHandle;
     platform::openNullDevice(nul);
     out.attach(nul);
+    CoderContext& coder = benchCoder();
+    EngineIoRecord& io = coder.EngineIo;
     const double start = cpuSeconds();
-    EngineIo = EngineIoRecord{};
-    EngineIo.input = &in;
-    EngineIo.output = &out;
-    EngineIo.remaining = static_cast<int64_t>(size);
-    if (size > 0) meltMember();
+    io = EngineIoRecord{};
+    io.input = &in;
+    io.output = &out;
+    io.remaining = static_cast<int64_t>(size);
+    if (size > 0) meltMember(coder);
     out.close();
     const double seconds = cpuSeconds() - start;
-    if (size > 0 && EngineIo.crc != expectedCrc) {
+    if (size > 0 && io.crc != expectedCrc) {
         std::fprintf(stderr, "melting %s gave a wrong CRC\n", packedPath.c_str());
         std::exit(1);
     }
@@ -179,7 +191,7 @@ std::vector<std::string> filesOf(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ProgressMeter.nextMark = neverMark;
+    benchCoder().ProgressMeter.nextMark = neverMark;
     const std::vector<std::string> files = filesOf(argc, argv);
     const fs::path scratch = fs::temp_directory_path() / ("zrv-bench-" + std::to_string(::getpid()));
     fs::create_directories(scratch);

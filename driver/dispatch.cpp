@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/names.h"
 #include "driver/commands.h"
+#include "ops/command_coder.h"
 #include "platform/file.h"
 
 namespace {
@@ -22,6 +23,7 @@ const CommandEntry& currentCommand() {
 }  // namespace
 
 void dispatchCommand() {
+    const CommandCoder coder;
     const CommandEntry& command = currentCommand();
     command.adjustment.apply();
     command.operation();

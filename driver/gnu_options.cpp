@@ -7,6 +7,7 @@
 #include "core/records.h"
 #include "driver/arguments.h"
 #include "driver/usage.h"
+#include "ops/command_coder.h"
 #include "ops/repair.h"
 
 #ifndef ZRV_BUILD_VERSION
@@ -94,6 +95,7 @@ bool takeRepair(std::vector<std::string>& words) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (words[i] != "--repair") continue;
         if (i + 2 >= words.size()) fatalError(errNoArchiveName);
+        const CommandCoder coder;
         repairArchive(repairArchiveName(words[i + 1], true), repairArchiveName(words[i + 2], false));
         return true;
     }

@@ -3,20 +3,16 @@
 #include <cstdlib>
 
 #include "core/messages.h"
-#include "core/records.h"
 
-CoderContext mainCoder;
-EngineIoRecord& EngineIo = mainCoder.EngineIo;
-ProgressMeterRecord& ProgressMeter = mainCoder.ProgressMeter;
-
-void fatalCoderFailure(int fatalErrorNumber) {
-    switch (fatalErrorNumber) {
-        case errCannotRead: fatalError(fatalErrorNumber, FileState.readingName);
-        case errCannotWrite: fatalError(fatalErrorNumber, FileState.writingName);
-        default: fatalError(fatalErrorNumber);
-    }
+void fatalCoderFailure(const CoderContext& coder, int fatalErrorNumber) {
+    const std::string* name = fatalErrorNumber == errCannotRead    ? coder.readingName
+                              : fatalErrorNumber == errCannotWrite ? coder.writingName
+                                                                   : nullptr;
+    if (name) fatalError(fatalErrorNumber, *name);
+    fatalError(fatalErrorNumber);
 }
 
+void throwCoderFailure(const CoderContext&, int fatalErrorNumber) { throwCoderFailure(fatalErrorNumber); }
 void throwCoderFailure(int fatalErrorNumber) { throw CoderFailure{fatalErrorNumber}; }
 
 void resetCoder(CoderContext& coder) {
@@ -24,6 +20,8 @@ void resetCoder(CoderContext& coder) {
     coder.ProgressMeter = ProgressMeterRecord{};
     coder.markWriter = platform::writeErrorByte;
     coder.onFailure = fatalCoderFailure;
+    coder.readingName = coder.writingName = nullptr;
+    coder.discard = false;
     coder.markHold = MarkHoldRecord{};
     coder.tickTrail = nullptr;
     coder.inputBlock.pos = coder.inputBlock.end = 0;
@@ -32,13 +30,13 @@ void resetCoder(CoderContext& coder) {
     coder.outputBlock.started = coder.outputBlock.console = false;
     coder.bitWriter.reset();
     setCarriedBytes(coder.SlidingWindow, CarriedBytes{});
-    releaseDictionary(coder);
+    releaseDictionary(coder.Dictionary);
 }
 
 void failCoder(CoderContext& coder, int fatalErrorNumber) {
     // The marks of the blocks already made are on the screen by now (a failed write has let
     // go of those after it).
     endMarkHold(coder);
-    coder.onFailure(fatalErrorNumber);
+    coder.onFailure(coder, fatalErrorNumber);
     std::abort();  // a handler that returned: the coder cannot go on
 }

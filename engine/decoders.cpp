@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/messages.h"
 #include "engine/bit_io.h"
 #include "engine/coder_context.h"
 #include "engine/engine_io.h"
@@ -118,13 +119,13 @@ void meltMember(CoderContext& coder) {
         finishOutput(coder);
         return;
     }
-    resetHuffman(coder);
     AdaptiveHuffmanRecord& h = coder.AdaptiveHuffman;
+    resetHuffman(h);
     PrefixTableRecord& table = coder.prefixTable;
     buildPrefixTable(table, h, youngTreeBits);
     fillInitialWindow(coder.SlidingWindow);
     uint8_t* const window = coder.SlidingWindow.bytes;
-    PackedInput in(coder);
+    PackedInput in(*io.input, io.packedLimit, [&coder] { failCoder(coder, errCannotRead); });
     WideBitReader bits;
     OutputCursor out(coder);
     int64_t remaining = io.remaining;
@@ -177,7 +178,7 @@ void unpackLz5Member(CoderContext& coder) {
     }
     fillInitialWindow(coder.SlidingWindow);
     uint8_t* const window = coder.SlidingWindow.bytes;
-    PackedInput in(coder);
+    PackedInput in(*io.input, io.packedLimit, [&coder] { failCoder(coder, errCannotRead); });
     OutputCursor out(coder);
     int64_t remaining = io.remaining;
     unsigned r = Lz5Start;
@@ -222,7 +223,3 @@ void copyStoredMember(CoderContext& coder) {
     io.crcCopy = false;
     io.remaining -= count;
 }
-
-void meltMember() { meltMember(mainCoder); }
-void unpackLz5Member() { unpackLz5Member(mainCoder); }
-void copyStoredMember() { copyStoredMember(mainCoder); }

@@ -26,8 +26,3 @@ void unpackLz5Member(CoderContext& coder);  // "-lz5-"
 // A stored member ("-zv0-", "-lz4-"): copyWithCrc of EngineIo.remaining bytes with the CRC,
 // cut to the packed bytes and to what the file holds; EngineIo.remaining keeps what is missing.
 void copyStoredMember(CoderContext& coder);
-
-// The same on mainCoder, as the one-thread program calls them.
-void meltMember();
-void unpackLz5Member();
-void copyStoredMember();

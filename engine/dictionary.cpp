@@ -2,8 +2,6 @@
 
 #include <new>
 
-#include "core/messages.h"
-#include "engine/coder_context.h"
 #include "engine/dictionary_internal.h"
 
 namespace {
@@ -14,22 +12,22 @@ uint16_t* allocateRootTable() { return new (std::nothrow) uint16_t[RootTableSize
 
 RootTableSource requestRootTable = allocateRootTable;
 
-void resetDictionary(CoderContext& coder) {
-    DictionaryRecord& d = coder.Dictionary;
+bool resetDictionary(DictionaryRecord& d) {
     if (d.RootTable == nullptr) d.RootTable.reset(requestRootTable());
-    if (d.RootTable == nullptr) failCoder(coder, errOutOfMemory);
+    if (d.RootTable == nullptr) return false;
     for (int i = 0; i < RootTableSize; ++i) d.RootTable[i] = NilNode;
     for (int i = 0; i < WindowSize; ++i) d.node[i].parent = NilNode;
+    return true;
 }
 
-void releaseDictionary(CoderContext& coder) { coder.Dictionary.RootTable.reset(); }
+void releaseDictionary(DictionaryRecord& d) { d.RootTable.reset(); }
 
-void insertString(CoderContext& coder, int r) {
-    dictionary_internal::insertNode<false>(coder.Dictionary, coder.SlidingWindow.bytes, r);
+void insertString(DictionaryRecord& d, const SlidingWindowRecord& window, int r) {
+    dictionary_internal::insertNode<false>(d, window.bytes, r);
 }
 
-void insertAndFindMatch(CoderContext& coder, int r) {
-    dictionary_internal::insertNode<true>(coder.Dictionary, coder.SlidingWindow.bytes, r);
+void insertAndFindMatch(DictionaryRecord& d, const SlidingWindowRecord& window, int r) {
+    dictionary_internal::insertNode<true>(d, window.bytes, r);
 }
 
-void deleteString(CoderContext& coder, int p) { dictionary_internal::deleteNode(coder.Dictionary, p); }
+void deleteString(DictionaryRecord& d, int p) { dictionary_internal::deleteNode(d, p); }

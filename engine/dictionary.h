@@ -35,18 +35,15 @@ struct DictionaryRecord {
     uint16_t matchPosition = 0;      // distance back minus 1, when matchLength >= 3
 };
 
-// The dictionary of a coder context works on that context's window.
-struct CoderContext;
-
-// Requests RootTable (FatalError 15 when it cannot be had) and empties every tree.
-void resetDictionary(CoderContext& coder);
-void releaseDictionary(CoderContext& coder);
-// Puts position r into its tree without looking for a match.
-void insertString(CoderContext& coder, int r);
-// Puts position r into its tree and sets matchLength and matchPosition.
-void insertAndFindMatch(CoderContext& coder, int r);
+// Requests RootTable and empties every tree; false when no RootTable can be had.
+[[nodiscard]] bool resetDictionary(DictionaryRecord& dictionary);
+void releaseDictionary(DictionaryRecord& dictionary);
+// Puts position r of the window into its tree without looking for a match.
+void insertString(DictionaryRecord& dictionary, const SlidingWindowRecord& window, int r);
+// Puts position r of the window into its tree and sets matchLength and matchPosition.
+void insertAndFindMatch(DictionaryRecord& dictionary, const SlidingWindowRecord& window, int r);
 // Takes position p out of its tree; nothing when it is in none.
-void deleteString(CoderContext& coder, int p);
+void deleteString(DictionaryRecord& dictionary, int p);
 
 // Where RootTable's memory comes from; nullptr means none is to be had. Tests replace it.
 using RootTableSource = uint16_t* (*)();

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/messages.h"
-#include "core/records.h"
 #include "engine/coder_context.h"
 #include "engine/crc.h"
 #include "engine/engine_io_internal.h"
@@ -73,8 +72,6 @@ void tick(CoderContext& coder) {
     meter.nextMark = static_cast<uint32_t>((marksSoFar + 1) * blocks / 64);
 }
 
-void tick() { tick(mainCoder); }
-
 void crcBlock(CoderContext& coder, const uint8_t* bytes, std::size_t count) {
     if (count == 0) return;
     tick(coder);
@@ -122,17 +119,17 @@ void writeOutputByteSlow(CoderContext& coder, uint8_t b) {
         out.console = &output == &platform::Stream::standardOutput() && platform::isConsole(output.handle());
         out.count = 0;
         out.limit = out.console ? 0 : blockSize;
-        if (!out.console && !CommandLine.testOnly) holdMarks(coder);
+        if (!out.console && !coder.discard) holdMarks(coder);
     }
     if (out.console) {
-        if (!CommandLine.testOnly && !output.putByte(b)) failCoder(coder, errCannotWrite);
+        if (!coder.discard && !output.putByte(b)) failCoder(coder, errCannotWrite);
         coder.EngineIo.crc = crcUpdate(coder.EngineIo.crc, &b, 1);
         return;
     }
     if (out.count == out.limit) {  // a block is full: b begins the next
         crcBlock(coder, out.bytes + out.count - blockSize, blockSize);
         if (out.count == outputWriteSize) {
-            if (!CommandLine.testOnly) writeToOutput(coder, out.bytes, outputWriteSize);
+            if (!coder.discard) writeToOutput(coder, out.bytes, outputWriteSize);
             out.count = 0;
         }
         out.limit = out.count + blockSize;
@@ -146,7 +143,7 @@ void finishOutput(CoderContext& coder) {
         const uint32_t blockStart = out.limit - blockSize;
         crcBlock(coder, out.bytes + blockStart, out.count - blockStart);
         // The stream takes the rest; the caller flushes it when the member is done.
-        if (!CommandLine.testOnly) writeToOutput(coder, out.bytes, out.count);
+        if (!coder.discard) writeToOutput(coder, out.bytes, out.count);
     }
     endMarkHold(coder);
     out.count = 0;
@@ -177,7 +174,7 @@ void copyWithCrc(CoderContext& coder, platform::Stream& source, platform::Stream
             got += static_cast<uint32_t>(n);
         }
         if (got < k) failCoder(coder, errCannotRead);
-        if (!CommandLine.testOnly) {
+        if (!coder.discard) {
             std::size_t written = 0;
             const platform::Status status = destination.writeBelow(buffer, k, written);
             // Standard output may take fewer bytes than offered (a device that ran out of room).
@@ -191,8 +188,4 @@ void copyWithCrc(CoderContext& coder, platform::Stream& source, platform::Stream
     if (destination.truncateBelow() != platform::Status::ok) failCoder(coder, errCannotWrite);
     source.reseat();
     destination.reseat();
-}
-
-void copyWithCrc(platform::Stream& source, platform::Stream& destination, uint32_t count) {
-    copyWithCrc(mainCoder, source, destination, count);
 }

@@ -1,6 +1,5 @@
 // The engine's I/O record, the progress meter and the byte paths of member data. Every coder
-// context (engine/coder_context.h) has its own; EngineIo and ProgressMeter are those of
-// mainCoder, the context of the program's one thread.
+// context (engine/coder_context.h) has its own.
 #pragma once
 
 #include <cstddef>
@@ -51,9 +50,6 @@ inline constexpr std::size_t plainCopyChunk = 40960;
 using ProgressMarkWriter = void (*)(char mark);
 
 struct CoderContext;
-extern CoderContext mainCoder;
-extern EngineIoRecord& EngineIo;            // mainCoder.EngineIo
-extern ProgressMeterRecord& ProgressMeter;  // mainCoder.ProgressMeter
 
 // One step of the progress bar: prints a mark when it is due (or holds it, see MarkHold).
 void tick(CoderContext& coder);
@@ -79,9 +75,6 @@ void writeOutputByte(CoderContext& coder, uint8_t b);
 void finishOutput(CoderContext& coder);
 
 // Copies count bytes between the streams' current positions, below their buffers; cuts the
-// destination there; with EngineIo.crcCopy in 4096-byte chunks with CRC and ticks.
+// destination there; with EngineIo.crcCopy in 4096-byte chunks with CRC and ticks. The
+// context's discard flag leaves the destination unwritten.
 void copyWithCrc(CoderContext& coder, platform::Stream& source, platform::Stream& destination, uint32_t count);
-
-// The same on mainCoder, as the one-thread program calls them.
-void tick();
-void copyWithCrc(platform::Stream& source, platform::Stream& destination, uint32_t count);

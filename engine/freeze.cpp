@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "core/messages.h"
 #include "engine/coder_context.h"
 #include "engine/dictionary.h"
 #include "engine/dictionary_internal.h"
@@ -10,16 +11,28 @@
 #include "engine/packed_output.h"
 #include "engine/window.h"
 
+namespace {
+
+// The weight limit keeps trees shallower than 25 levels, so one put takes any code.
+void putCode(CoderContext& coder, HuffmanCode code) {
+    PackedOutput out(coder);
+    coder.bitWriter.putValue(out, code.length, code.bits);
+}
+
+}  // namespace
+
 void freezeMember(CoderContext& coder) {
     EngineIoRecord& io = coder.EngineIo;
     io.frozenSize = 0;
     if (io.remaining == 0) return;
     resetInput(coder);
-    resetHuffman(coder);
-    resetDictionary(coder);
+    AdaptiveHuffmanRecord& h = coder.AdaptiveHuffman;
+    resetHuffman(h);
+    coder.bitWriter.reset();
+    DictionaryRecord& dictionary = coder.Dictionary;
+    if (!resetDictionary(dictionary)) failCoder(coder, errOutOfMemory);
     fillInitialWindow(coder.SlidingWindow);
     uint8_t* const window = coder.SlidingWindow.bytes;
-    DictionaryRecord& dictionary = coder.Dictionary;
 
     // The look-ahead: up to MaxMatch bytes from r on.
     int aheadCount = 0;
@@ -30,14 +43,14 @@ void freezeMember(CoderContext& coder) {
         ++aheadCount;
     }
     if (aheadCount == 0) {  // the file turned out empty: no member data at all
-        releaseDictionary(coder);
+        releaseDictionary(dictionary);
         return;
     }
     // The spaces before the start are in the dictionary, so the first bytes can match them.
-    for (int i = 1; i <= MaxMatch; ++i) insertString(coder, FreezeStart - i);
+    for (int i = 1; i <= MaxMatch; ++i) insertString(dictionary, coder.SlidingWindow, FreezeStart - i);
     unsigned r = FreezeStart;
     unsigned s = 0;  // receives the next input byte; always r + MaxMatch
-    insertAndFindMatch(coder, static_cast<int>(r));
+    insertAndFindMatch(dictionary, coder.SlidingWindow, static_cast<int>(r));
 
     // One position on: the oldest string leaves the dictionary, the next input byte (if any)
     // takes its place at s, and r moves to the next position to go in.
@@ -74,10 +87,10 @@ void freezeMember(CoderContext& coder) {
         const int length = dictionary.matchLength > aheadCount ? aheadCount : dictionary.matchLength;
         bool searched = false;
         if (length < MinMatch) {
-            encodeSymbol(coder, window[r]);
+            putCode(coder, encodeSymbol(h, window[r]));
         } else {
-            encodeSymbol(coder, length + MatchSymbolBase);
-            encodePosition(coder, dictionary.matchPosition);
+            putCode(coder, encodeSymbol(h, length + MatchSymbolBase));
+            putCode(coder, encodePosition(dictionary.matchPosition));
             for (int inside = length - 1; inside > 0;) {
                 advance();
                 --inside;
@@ -115,7 +128,5 @@ void freezeMember(CoderContext& coder) {
     } while (aheadCount > 0);
 
     flushBits(coder);
-    releaseDictionary(coder);
+    releaseDictionary(dictionary);
 }
-
-void freezeMember() { freezeMember(mainCoder); }

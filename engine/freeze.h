@@ -13,6 +13,3 @@ struct CoderContext;
 // nothing when the input is empty or EngineIo.remaining is 0. It leaves in the twins what the
 // next member starts from, and holds no RootTable afterwards.
 void freezeMember(CoderContext& coder);
-
-// The same on mainCoder, as the one-thread program calls it.
-void freezeMember();

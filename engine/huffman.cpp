@@ -4,8 +4,6 @@
 #include <cassert>
 #include <cstring>
 
-#include "engine/coder_context.h"
-#include "engine/packed_output.h"
 
 namespace {
 
@@ -21,8 +19,7 @@ void setHeavierThan(AdaptiveHuffmanRecord& h, unsigned dirtyEnd) {
 
 }  // namespace
 
-void resetHuffman(CoderContext& coder) {
-    AdaptiveHuffmanRecord& h = coder.AdaptiveHuffman;
+void resetHuffman(AdaptiveHuffmanRecord& h) {
     // A member's first symbols cost less than clearing all 32768 counts would.
     const unsigned dirtyEnd = std::min<unsigned>(h.freq[RootNode], MaxFreq);
     for (int i = 0; i < SymbolCount; ++i) {
@@ -38,7 +35,6 @@ void resetHuffman(CoderContext& coder) {
     h.freq[NodeCount] = 0xFFFF;
     h.parentNode[RootNode] = 0;
     setHeavierThan(h, dirtyEnd);
-    coder.bitWriter.reset();
 }
 
 void rebuildTree(AdaptiveHuffmanRecord& h) {
@@ -105,8 +101,7 @@ bool huffmanTreeIsSound(const AdaptiveHuffmanRecord& h) {
     return true;
 }
 
-void encodeSymbol(CoderContext& coder, int sym) {
-    AdaptiveHuffmanRecord& h = coder.AdaptiveHuffman;
+HuffmanCode encodeSymbol(AdaptiveHuffmanRecord& h, int sym) {
     // Walking up from the leaf gives the code's bits last first.
     uint32_t code = 0;
     int length = 0;
@@ -116,16 +111,13 @@ void encodeSymbol(CoderContext& coder, int sym) {
         ++length;
         p = h.parentNode[p];
     } while (p != RootNode);
-    // The weight limit keeps trees shallower than 25 levels, so one call takes any code.
-    PackedOutput out(coder);
-    coder.bitWriter.putValue(out, length, code);
     updateModel(h, sym);
+    return {length, code};
 }
 
-void encodePosition(CoderContext& coder, int position) {
+HuffmanCode encodePosition(int position) {
     const int u = position >> 6;
     const int length = posCodeLength[u];
     const uint32_t high = posCode[u] >> (8 - length);
-    PackedOutput out(coder);
-    coder.bitWriter.putValue(out, length + 6, (high << 6) | (position & 63));
+    return {length + 6, (high << 6) | (position & 63)};
 }

@@ -36,10 +36,8 @@ struct AdaptiveHuffmanRecord {
     uint16_t heavierThan[MaxFreq];
 };
 
-struct CoderContext;
-
-// The start state of every "-zv1-" member; also empties the context's bit writer.
-void resetHuffman(CoderContext& coder);
+// The start state of every "-zv1-" member.
+void resetHuffman(AdaptiveHuffmanRecord& h);
 // An update tells a watcher of the tree each exchange of two nodes, each rebuild and its own
 // end; the encoder has none, the melt decoder keeps its prefix table so
 // (engine/prefix_table.h).
@@ -60,9 +58,16 @@ inline void updateModel(AdaptiveHuffmanRecord& h, int sym) { updateModel(h, sym,
 void rebuildTree(AdaptiveHuffmanRecord& h);
 bool huffmanTreeIsSound(const AdaptiveHuffmanRecord& h);
 
-// Through the context's bit writer into its EngineIo.output.
-void encodeSymbol(CoderContext& coder, int sym);
-void encodePosition(CoderContext& coder, int position);
+// A code for the bit writer: its length in bits and its bits, the first most significant.
+struct HuffmanCode {
+    int length;
+    uint32_t bits;
+};
+
+// The symbol's code as the tree stands, then the update that counts it.
+HuffmanCode encodeSymbol(AdaptiveHuffmanRecord& h, int sym);
+// The code of a match position (0..4095).
+HuffmanCode encodePosition(int position);
 
 // The position code: the upper 6 bits u of a 12-bit position take 3 to 8 code bits, the lower 6
 // bits follow as they are. Codes are assigned in increasing order of u, each the previous plus

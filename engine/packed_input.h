@@ -3,22 +3,24 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/engine_io.h"
 #include "platform/stream.h"
 
-// Gives the packed bytes of coder.EngineIo.input in order, and -1 for every byte asked for
-// beyond them, as a stream does at the end of its file. The end is EngineIo.packedLimit or the
-// end of the file, whichever comes first; once it is met the file is not asked again, so
-// reading on past it costs no system call. pastEnd() counts the bytes asked for beyond it, by
-// which a decoder sees that it has used its member up. A failed read is the coder's failure.
+// Gives the packed bytes of source in order, and -1 for every byte asked for beyond them, as a
+// stream does at the end of its file. The end is packedLimit or the end of the file, whichever
+// comes first; once it is met the file is not asked again, so reading on past it costs no
+// system call. pastEnd() counts the bytes asked for beyond it, by which a decoder sees that it
+// has used its member up. A failed read calls onReadFailure, which does not return (the
+// decoder's coder failure).
 // A decoder keeps it on its own stack, block included: the melt loop runs faster so than with
 // one that lives in the coder context.
 class PackedInput {
 public:
     static constexpr uint32_t readSize = 16 * blockSize;  // few calls for a large member
 
-    explicit PackedInput(CoderContext& coder);
+    PackedInput(platform::Stream& source, uint32_t packedLimit, std::function<void()> onReadFailure);
 
     int getByte() {
         if (pos_ < end_) return bytes_[pos_++];
@@ -35,8 +37,8 @@ public:
 private:
     int refill();
 
-    CoderContext& coder_;
     platform::Stream& source_;
+    std::function<void()> onReadFailure_;
     uint32_t left_;        // packed bytes not yet taken from the source
     uint32_t pos_ = 0;     // bytes_[pos_ .. end_) are still to come
     uint32_t end_ = 0;

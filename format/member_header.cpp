@@ -8,7 +8,7 @@
 #include "core/messages.h"
 #include "core/names.h"
 #include "core/records.h"
-#include "engine/engine_io.h"
+#include "engine/coder_context.h"
 #include "platform/file.h"
 #include "platform/helper_files.h"
 
@@ -141,8 +141,6 @@ void initHeader(std::string_view name, uint16_t attributeWord, const platform::F
 
     const uint32_t original = static_cast<uint32_t>(facts.size);
     header.setOriginalSize(original);
-    EngineIo.remaining = original;
-    EngineIo.packedSize = 0;
     header.setPackedSize(0);
     header.setWord16(headerField::time, facts.stamp.time);
     header.setWord16(headerField::date, facts.stamp.date);
@@ -181,16 +179,17 @@ void writeHeader(const MemberHeader& header) {
     writeHeaderBytes(header);
 }
 
-void finishHeader(MemberHeader& header) {
+void finishHeader(MemberHeader& header, CoderContext& coder) {
     platform::Stream& archive = *FileState.tempArchiveStream;
     const std::string& archiveName = FileState.tempArchiveName;
     // The original size is what the encoder really read, so the header and the data agree
     // even when the file changed size after initHeader measured it.
-    const uint32_t original = EngineIo.frozenSize;
+    const EngineIoRecord& io = coder.EngineIo;
+    const uint32_t original = io.frozenSize;
     header.setOriginalSize(original);
-    header.setPackedSize(EngineIo.packedSize);
-    header.setCrc(EngineIo.crc);
-    const bool stored = original <= EngineIo.packedSize;
+    header.setPackedSize(io.packedSize);
+    header.setCrc(io.crc);
+    const bool stored = original <= io.packedSize;
     if (stored) {
         header.setMethod(MethodId[methodStored]);
         header.setPackedSize(original);
@@ -223,7 +222,7 @@ void finishHeader(MemberHeader& header) {
     platform::Stream& file = *FileState.memberStream;
     if (!file.seek(0)) fatalError(errCannotRead, FileState.readingName);
     if (original > 0) {
-        copyWithCrc(file, archive, original);
+        copyWithCrc(coder, file, archive, original);
         return;
     }
     // Nothing to copy: the copy would not cut, so cut here behind the header.

@@ -99,14 +99,17 @@ platform::Stream& findFirstHeader();
 // 0..3, or -1 for an unknown method.
 int methodIndex(const MemberHeader& header);
 
+struct CoderContext;
+
 // Builds a header for a file as it was when it was opened (its length and time stamp). Names
 // longer than maxStoredNameLength must be refused by the caller; a longer one is cut so the
 // header fits.
 void initHeader(std::string_view name, uint16_t attributeWord, const platform::FileFacts& facts, MemberHeader& header);
 // Appends the header to FileState.tempArchiveStream and records headerPosition.
 void writeHeader(const MemberHeader& header);
-// Completes the placeholder header after freezing, or turns the member into a stored one.
-void finishHeader(MemberHeader& header);
+// Completes the placeholder header after coder froze the member, or turns the member into a
+// stored one, copied through coder.
+void finishHeader(MemberHeader& header, CoderContext& coder);
 
 // Date in the high half, time in the low half: newer is greater.
 uint32_t memberTime(const MemberHeader& header);

@@ -6,6 +6,7 @@
 #include "core/records.h"
 #include "engine/byte_blocks.h"
 #include "engine/engine_io.h"
+#include "ops/command_coder.h"
 #include "platform/helper_files.h"
 
 namespace {
@@ -88,9 +89,10 @@ void AheadOutput::writeOutFrozen(platform::Stream& destination, uint32_t count, 
             done += n;
         }
     };
+    CoderContext& coder = commandCoder();
     for (const uint32_t at : trail) {
         putUpTo(std::min(at, count));
-        tick();
+        tick(coder);
     }
     putUpTo(count);
 }
@@ -98,21 +100,22 @@ void AheadOutput::writeOutFrozen(platform::Stream& destination, uint32_t count, 
 void AheadOutput::writeOutMelted(platform::Stream* destination, uint32_t count, const std::vector<uint32_t>& trail,
                                  std::string_view sourceName) {
     std::vector<uint8_t> chunk(scratch_ ? outputWriteSize : 0);
-    if (destination) holdMarks(mainCoder);
+    CoderContext& coder = commandCoder();
+    if (destination) holdMarks(coder);
     std::size_t next = 0;
     for (uint32_t start = 0;; start += outputWriteSize) {
         const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(count, uint64_t{start} + outputWriteSize));
         const bool last = end == count;
         // The helper's ticks of these blocks came while the output stood at their write's start.
-        for (; next < trail.size() && (last || trail[next] < end); ++next) tick();
+        for (; next < trail.size() && (last || trail[next] < end); ++next) tick(coder);
         if (destination && end > start) {
             const uint8_t* bytes = bytesFrom(start, end - start, chunk.data(), sourceName);
             const int64_t before = destination->tell();
             const bool written = destination->write(bytes, end - start);
-            releaseMarks(mainCoder, written ? end - start : static_cast<uint64_t>(std::max<int64_t>(destination->tell() - before, 0)));
+            releaseMarks(coder, written ? end - start : static_cast<uint64_t>(std::max<int64_t>(destination->tell() - before, 0)));
             if (!written) fatalError(errCannotWrite, FileState.writingName);
         }
         if (last) break;
     }
-    endMarkHold(mainCoder);
+    endMarkHold(coder);
 }

@@ -14,6 +14,7 @@
 #include "format/archive_walk.h"
 #include "format/member_header.h"
 #include "format/selection.h"
+#include "ops/command_coder.h"
 #include "ops/melt_ahead.h"
 #include "ops/progress.h"
 #include "platform/beneath.h"
@@ -159,22 +160,28 @@ void notePreparedDirectory(const std::string& path) {
 }  // namespace
 
 void decodeMember(int method, platform::Stream& archive, platform::Stream& output) {
-    EngineIo.input = &archive;
-    EngineIo.output = &output;
-    EngineIo.remaining = oldHeader.originalSize();
-    EngineIo.packedLimit = oldHeader.packedSize();
-    EngineIo.crc = 0;
+    CoderContext& coder = commandCoder();
+    EngineIoRecord& io = coder.EngineIo;
+    io.input = &archive;
+    io.output = &output;
+    io.remaining = oldHeader.originalSize();
+    io.packedLimit = oldHeader.packedSize();
+    io.crc = 0;
+    // Only this decode is a test's: the copies that may follow write.
+    coder.discard = CommandLine.testOnly != 0;
     switch (method) {
-        case methodFrozen: meltMember(); break;
-        case methodLz5: unpackLz5Member(); break;
-        default: copyStoredMember(); break;
+        case methodFrozen: meltMember(coder); break;
+        case methodLz5: unpackLz5Member(coder); break;
+        default: copyStoredMember(coder); break;
     }
+    coder.discard = false;
 }
 
 bool decodedMemberDamaged() {
     // A member whose packed bytes ran out before its size was reached is damaged, whatever
     // its CRC says.
-    return EngineIo.remaining > 0 || (oldHeader.hasCrc() && oldHeader.crc() != EngineIo.crc);
+    const EngineIoRecord& io = commandCoder().EngineIo;
+    return io.remaining > 0 || (oldHeader.hasCrc() && oldHeader.crc() != io.crc);
 }
 
 bool prepareOutput(const std::string& path) {

@@ -10,6 +10,7 @@
 #include "engine/freeze.h"
 #include "ops/ahead_output.h"
 #include "ops/carried_bytes.h"
+#include "ops/command_coder.h"
 #include "ops/workers.h"
 #include "platform/helper_files.h"
 #include "platform/path.h"
@@ -81,7 +82,7 @@ FreezeAhead::FreezeAhead(std::vector<PlannedFreeze> plan, unsigned helpers)
       scratchDirectory_(platform::hostPath(SwitchFlags.WorkDirectory)),
       archive_(factsOf(FileState.archiveStream)),
       coders_(helpers),
-      foretold_(carriedBytes(mainCoder.SlidingWindow)),
+      foretold_(carriedBytes(commandCoder().SlidingWindow)),
       pool_(*this, helpers, aheadLimits(helpers)) {}
 
 std::unique_ptr<AheadJob> FreezeAhead::next() {
@@ -150,14 +151,16 @@ bool FreezeAhead::write(std::string_view path, platform::Stream& file, uint32_t 
     if (platform::fileFacts(file.handle(), now) != platform::Status::ok || !(now == job->facts) ||
         static_cast<int64_t>(originalSize) != job->facts.size)
         return false;
-    if (job->frozenSize < carriedBytesMatterBelow && job->start != carriedBytes(mainCoder.SlidingWindow))
+    CoderContext& coder = commandCoder();
+    if (job->frozenSize < carriedBytesMatterBelow && job->start != carriedBytes(coder.SlidingWindow))
         return false;
 
     job->packed.writeOutFrozen(*FileState.tempArchiveStream, job->packedSize, job->trail, path);
-    EngineIo.crc = job->crc;
-    EngineIo.packedSize = job->packedSize;
-    EngineIo.frozenSize = job->frozenSize;
-    setCarriedBytes(mainCoder.SlidingWindow, job->end);
+    EngineIoRecord& io = coder.EngineIo;
+    io.crc = job->crc;
+    io.packedSize = job->packedSize;
+    io.frozenSize = job->frozenSize;
+    setCarriedBytes(coder.SlidingWindow, job->end);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "format/archive_walk.h"
 #include "format/selection.h"
 #include "ops/ahead_output.h"
+#include "ops/command_coder.h"
 #include "ops/workers.h"
 #include "platform/helper_files.h"
 #include "platform/path.h"
@@ -144,6 +145,7 @@ void MeltedMember::run(unsigned worker) {
 
     CoderContext& coder = owner->coder(worker);
     prepareAheadCoder(coder);
+    coder.discard = CommandLine.testOnly != 0;
     EngineIoRecord& io = coder.EngineIo;
     io.input = &archive;
     // A damaged member may run a match past its size; t writes nothing at all.
@@ -170,8 +172,9 @@ bool MeltAhead::write(int64_t dataOffset, const MemberHeader& header, platform::
     if (!job || job->failed || std::memcmp(job->header.bytes, header.bytes, header.length()) != 0) return false;
     job->output.writeOutMelted(CommandLine.testOnly ? nullptr : &output, job->produced, job->trail,
                          CommandLine.archiveName);
-    EngineIo.crc = job->crc;
-    EngineIo.remaining = job->remaining;
+    EngineIoRecord& io = commandCoder().EngineIo;
+    io.crc = job->crc;
+    io.remaining = job->remaining;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/records.h"
 #include "engine/engine_io.h"
+#include "ops/command_coder.h"
 
 namespace {
 
@@ -15,17 +16,18 @@ constexpr uint32_t maxMarks = 64;
 }  // namespace
 
 void startProgress(uint32_t size, const char* label) {
-    ProgressMeter.blocksDone = 0;
+    ProgressMeterRecord& meter = commandCoder().ProgressMeter;
+    meter.blocksDone = 0;
     if (SwitchFlags.flagN) {
-        ProgressMeter.nextMark = neverMark;
+        meter.nextMark = neverMark;
         return;
     }
-    ProgressMeter.blockCount = static_cast<uint32_t>((uint64_t{size} + blockSize - 1) / blockSize);
+    meter.blockCount = static_cast<uint32_t>((uint64_t{size} + blockSize - 1) / blockSize);
     std::string line = textf("\n  %s :  ", label);
-    line.append(std::min(ProgressMeter.blockCount, maxMarks), placeholder);
+    line.append(std::min(meter.blockCount, maxMarks), placeholder);
     line += textf("\r  %s :  ", label);
     printError(line);
-    ProgressMeter.nextMark = 0;
+    meter.nextMark = 0;
 }
 
 void closeProgress() {

@@ -9,6 +9,7 @@
 #include "engine/engine_io.h"
 #include "format/archive_walk.h"
 #include "format/member_header.h"
+#include "ops/command_coder.h"
 #include "ops/extract.h"
 #include "ops/progress.h"
 #include "platform/file.h"
@@ -35,8 +36,9 @@ void copyMember(platform::Stream& archive, int64_t dataOffset, const std::string
     FileState.writingName = repaired;
     if (!archive.seek(dataOffset)) fatalError(errCannotRead, CommandLine.archiveName);
     if (!repairedFile.write(oldHeader.bytes, oldHeader.length())) fatalError(errCannotWrite, repaired);
-    EngineIo.crcCopy = false;
-    copyWithCrc(archive, repairedFile, oldHeader.packedSize());
+    CoderContext& coder = commandCoder();
+    coder.EngineIo.crcCopy = false;
+    copyWithCrc(coder, archive, repairedFile, oldHeader.packedSize());
 }
 
 // Complete and on the disk before it takes its name, which nothing may have meanwhile.

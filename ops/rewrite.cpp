@@ -12,6 +12,7 @@
 #include "engine/engine_io.h"
 #include "format/member_header.h"
 #include "ops/collect.h"
+#include "ops/command_coder.h"
 #include "platform/codepage.h"
 #include "platform/directory.h"
 #include "platform/file.h"
@@ -279,11 +280,12 @@ void commitByCopy(bool hadBackup) {
     holdLockOf(finalFile, copy);
     finalFile.setWriteBackStep(writeBackStep);
     printOutput(textOf(textCopyingToArchive));
-    EngineIo.crcCopy = false;
+    CoderContext& coder = commandCoder();
+    coder.EngineIo.crcCopy = false;
     // The counted copy takes 32-bit counts; an archive may be longer than any one member.
     for (int64_t left = total; left > 0;) {
         const uint32_t part = static_cast<uint32_t>(std::min<int64_t>(left, int64_t{1} << 30));
-        copyWithCrc(tempFile, finalFile, part);
+        copyWithCrc(coder, tempFile, finalFile, part);
         left -= part;
     }
     printOutput("\n");
@@ -449,8 +451,9 @@ void copyMember() {
     writeHeader(oldHeader);
     FileState.readingName = FileState.backupName;
     FileState.writingName = FileState.tempArchiveName;
-    EngineIo.crcCopy = false;
-    copyWithCrc(backupFile, tempFile, oldHeader.packedSize());
+    CoderContext& coder = commandCoder();
+    coder.EngineIo.crcCopy = false;
+    copyWithCrc(coder, backupFile, tempFile, oldHeader.packedSize());
     if (backupFile.tell() != dataStart + oldHeader.packedSize()) fatalError(errCannotRead, FileState.backupName);
     checkMemberEnd(oldHeader);
 }

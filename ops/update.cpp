@@ -10,6 +10,7 @@
 #include "engine/freeze.h"
 #include "format/member_header.h"
 #include "format/selection.h"
+#include "ops/command_coder.h"
 #include "ops/freeze_ahead.h"
 #include "ops/freeze_plan.h"
 #include "ops/progress.h"
@@ -52,8 +53,9 @@ uint16_t openedAttributes(std::string_view path) {
 void reportIfChanged(std::string_view path) {
     platform::FileFacts now;
     if (platform::fileFacts(memberFile.handle(), now) != platform::Status::ok) fatalError(errCannotRead, path);
-    if (static_cast<int64_t>(EngineIo.frozenSize) < memberFacts.size)
-        reportShrank(platform::hostPath(path), EngineIo.frozenSize);
+    const uint32_t frozenSize = commandCoder().EngineIo.frozenSize;
+    if (static_cast<int64_t>(frozenSize) < memberFacts.size)
+        reportShrank(platform::hostPath(path), frozenSize);
     else if (!(now == memberFacts))
         reportChanged(platform::hostPath(path));
 }
@@ -131,18 +133,22 @@ void freezeFile(std::string_view path) {
     startProgress(newHeader.originalSize(), textOf(textFreezing));
     writeHeader(newHeader);
 
-    EngineIo.crcCopy = false;
+    CoderContext& coder = commandCoder();
+    EngineIoRecord& io = coder.EngineIo;
+    io.remaining = newHeader.originalSize();
+    io.packedSize = 0;
+    io.crcCopy = false;
     FileState.readingName = std::string(path);
     FileState.writingName = FileState.tempArchiveName;
     if (!writeFrozenAhead(path, memberFile, newHeader.originalSize())) {
         memberFile.setBufferSize(platform::Stream::defaultBufferSize);
-        EngineIo.input = FileState.memberStream;
-        EngineIo.output = FileState.tempArchiveStream;
-        EngineIo.crc = 0;
-        EngineIo.inputLimit = static_cast<uint32_t>(memberFacts.size);
-        freezeMember();
+        io.input = FileState.memberStream;
+        io.output = FileState.tempArchiveStream;
+        io.crc = 0;
+        io.inputLimit = static_cast<uint32_t>(memberFacts.size);
+        freezeMember(coder);
     }
-    finishHeader(newHeader);
+    finishHeader(newHeader, coder);
     checkMemberEnd(newHeader);
 
     closeProgress();

@@ -11,6 +11,7 @@
 #include "engine/engine_io.h"
 #include "format/archive_walk.h"
 #include "format/selection.h"
+#include "ops/command_coder.h"
 #include "platform/file.h"
 #include "sfx/dos_names.h"
 
@@ -154,8 +155,9 @@ void makeSelfExtractor() {
         if (!large) cutToBareName(oldHeader);
         checkMemberName(large, stub);
         writeHeader(oldHeader);
-        EngineIo.crcCopy = false;
-        copyWithCrc(archive, tempArchive, oldHeader.packedSize());
+        CoderContext& coder = commandCoder();
+        coder.EngineIo.crcCopy = false;
+        copyWithCrc(coder, archive, tempArchive, oldHeader.packedSize());
         printOutput("\n");
     }
     archive.close();
@@ -209,8 +211,9 @@ void makeSelfExtractor() {
     FileState.writingName = outputName;
     createOutput(outputName);
     write(outputFile, prefix.data(), prefix.size(), outputName);
-    EngineIo.crcCopy = false;
-    copyWithCrc(tempArchive, outputFile, length);
+    CoderContext& coder = commandCoder();
+    coder.EngineIo.crcCopy = false;
+    copyWithCrc(coder, tempArchive, outputFile, length);
     if (commitBeside(directoryPart(outputName), outputName) != platform::Status::ok) failWrite(outputName);
     printOutput(textf(textOf(textCreated), outputName.c_str()));
     releaseTempArchive();

@@ -14,6 +14,7 @@
 namespace {
 
 using enginetest::Bytes;
+using enginetest::testCoder;
 
 class BitWriterTest : public enginetest::EngineTest {
 protected:
@@ -25,11 +26,11 @@ protected:
     Bytes written(const std::vector<Put>& puts, bool flush = true) {
         platform::Stream out;
         enginetest::openScratch("bits", {}, out);
-        EngineIo.output = &out;
-        EngineIo.packedSize = 0;
-        mainCoder.bitWriter.reset();
-        for (const Put& p : puts) putBits(mainCoder, p.n, p.code);
-        if (flush) flushBits(mainCoder);
+        testCoder().EngineIo.output = &out;
+        testCoder().EngineIo.packedSize = 0;
+        testCoder().bitWriter.reset();
+        for (const Put& p : puts) putBits(testCoder(), p.n, p.code);
+        if (flush) flushBits(testCoder());
         EXPECT_TRUE(out.close());
         return testsupport::readHostBytes(enginetest::scratchPath("bits"));
     }
@@ -55,8 +56,8 @@ TEST_F(BitWriterTest, PacksCodesMostSignificantBitFirst) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(enginetest::hexOf(written(c.puts, c.flush)), c.bytes) << c.what;
-        EXPECT_EQ(mainCoder.bitWriter.waitingBits(), c.waiting) << c.what;
-        EXPECT_EQ(EngineIo.packedSize, enginetest::hexBytes(c.bytes).size()) << c.what;
+        EXPECT_EQ(testCoder().bitWriter.waitingBits(), c.waiting) << c.what;
+        EXPECT_EQ(testCoder().EngineIo.packedSize, enginetest::hexBytes(c.bytes).size()) << c.what;
     }
 }
 
@@ -73,7 +74,7 @@ TEST_F(BitWriterTest, SameBytesAsThePlainWriterForAnyCalls) {
         }
         plain.flush();
         EXPECT_EQ(written(puts), plain.out) << "round " << round;
-        EXPECT_EQ(EngineIo.packedSize, plain.out.size());
+        EXPECT_EQ(testCoder().EngineIo.packedSize, plain.out.size());
     }
 }
 

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <string>
 
-#include "core/records.h"
 #include "engine/decoders.h"
 #include "engine/engine_io.h"
 #include "engine/freeze.h"
@@ -20,6 +19,7 @@
 namespace {
 
 using enginetest::Bytes;
+using enginetest::testCoder;
 using enginetest::decodeBytes;
 using enginetest::hexBytes;
 using enginetest::Method;
@@ -92,9 +92,9 @@ TEST_F(Bounded, ThePackedSizeBoundsLikeTheEndOfTheFile) {
     };
     for (const Case& c : cases) {
         const enginetest::DecodeResult atEnd = decodeBytes(c.method, c.packed, c.size);
-        EngineIo.packedLimit = static_cast<uint32_t>(c.packed.size());
+        testCoder().EngineIo.packedLimit = static_cast<uint32_t>(c.packed.size());
         const enginetest::DecodeResult bounded = decodeBytes(c.method, joined(c.packed, behind), c.size);
-        EngineIo.packedLimit = UINT32_MAX;
+        testCoder().EngineIo.packedLimit = UINT32_MAX;
         EXPECT_EQ(bounded.output, atEnd.output) << c.what;
         EXPECT_EQ(bounded.remaining, atEnd.remaining) << c.what;
         EXPECT_EQ(bounded.crc, atEnd.crc) << c.what;
@@ -125,12 +125,12 @@ TEST_F(Bounded, FailedReadOfPackedDataIsFatalError13WithTheReadingName) {
     platform::Stream in, out;
     in.attach(::open(directory.c_str(), O_RDONLY));
     enginetest::openScratch("packed-out", {}, out);
-    EngineIo.input = &in;
-    EngineIo.output = &out;
-    EngineIo.remaining = 10;
-    FileState.readingName = "ARCHIVE.ZRV";
-    EXPECT_EXIT(meltMember(), ::testing::ExitedWithCode(2), "ARCHIVE.ZRV");
-    EXPECT_EXIT(unpackLz5Member(), ::testing::ExitedWithCode(2), "ARCHIVE.ZRV");
+    testCoder().EngineIo.input = &in;
+    testCoder().EngineIo.output = &out;
+    testCoder().EngineIo.remaining = 10;
+    enginetest::readingName = "ARCHIVE.ZRV";
+    EXPECT_EXIT(meltMember(testCoder()), ::testing::ExitedWithCode(2), "ARCHIVE.ZRV");
+    EXPECT_EXIT(unpackLz5Member(testCoder()), ::testing::ExitedWithCode(2), "ARCHIVE.ZRV");
 }
 
 // A stored member: the copy takes the original size, but never more than the packed bytes nor
@@ -159,18 +159,18 @@ TEST_F(Bounded, StoredMemberIsCopiedAsFarAsItsPackedBytesAndTheFileGo) {
         enginetest::openScratch("stored-out", {}, out);
         ASSERT_EQ(in.getByte(), 0xAA);  // read-ahead in the stream, which the copy must respect
         ASSERT_TRUE(in.seek(3));
-        EngineIo.input = &in;
-        EngineIo.output = &out;
-        EngineIo.remaining = c.originalSize;
-        EngineIo.packedLimit = c.packedSize;
-        ProgressMeter = {0, neverMark, 0};
-        copyStoredMember();
+        testCoder().EngineIo.input = &in;
+        testCoder().EngineIo.output = &out;
+        testCoder().EngineIo.remaining = c.originalSize;
+        testCoder().EngineIo.packedLimit = c.packedSize;
+        testCoder().ProgressMeter = {0, neverMark, 0};
+        copyStoredMember(testCoder());
         const Bytes expected(data.begin(), data.begin() + c.copied);
         EXPECT_EQ(contentsOf(out), expected) << c.what;
-        EXPECT_EQ(EngineIo.crc, reference::crc16(expected)) << c.what;
-        EXPECT_EQ(EngineIo.remaining, c.originalSize - c.copied) << c.what;
-        EXPECT_FALSE(EngineIo.crcCopy) << c.what;
-        EXPECT_EQ(ProgressMeter.blocksDone, (c.copied + 4095) / 4096) << c.what;
+        EXPECT_EQ(testCoder().EngineIo.crc, reference::crc16(expected)) << c.what;
+        EXPECT_EQ(testCoder().EngineIo.remaining, c.originalSize - c.copied) << c.what;
+        EXPECT_FALSE(testCoder().EngineIo.crcCopy) << c.what;
+        EXPECT_EQ(testCoder().ProgressMeter.blocksDone, (c.copied + 4095) / 4096) << c.what;
     }
 }
 
@@ -181,17 +181,17 @@ TEST_F(Bounded, InputPathRemembersTheEndOfItsFile) {
     const std::filesystem::path path = enginetest::scratchPath("growing");
     platform::Stream in;
     enginetest::openScratch("growing", hexBytes("01 02 03"), in);
-    EngineIo.input = &in;
-    resetInput(mainCoder);
-    for (int expected : {1, 2, 3, -1}) EXPECT_EQ(readInputByte(mainCoder), expected);
+    testCoder().EngineIo.input = &in;
+    resetInput(testCoder());
+    for (int expected : {1, 2, 3, -1}) EXPECT_EQ(readInputByte(testCoder()), expected);
     const int appender = ::open(path.c_str(), O_WRONLY | O_APPEND);
     ASSERT_GE(appender, 0);
     ASSERT_EQ(::write(appender, "\x04", 1), 1);
     ::close(appender);
-    for (int i = 0; i < 60; ++i) ASSERT_EQ(readInputByte(mainCoder), -1) << i;
-    EXPECT_EQ(EngineIo.frozenSize, 3u);
-    resetInput(mainCoder);
-    EXPECT_EQ(readInputByte(mainCoder), 4);
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(readInputByte(testCoder()), -1) << i;
+    EXPECT_EQ(testCoder().EngineIo.frozenSize, 3u);
+    resetInput(testCoder());
+    EXPECT_EQ(readInputByte(testCoder()), 4);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/messages.h"
-#include "core/records.h"
 #include "engine/coder_context.h"
 #include "engine/decoders.h"
 #include "engine/engine_io.h"
@@ -23,6 +22,7 @@
 namespace {
 
 using enginetest::Bytes;
+using enginetest::testCoder;
 using Frozen = enginetest::FreezeResult;
 using Melted = enginetest::DecodeResult;
 
@@ -146,11 +146,11 @@ TEST_F(CoderContexts, ThreadsFreezeAndMeltAtOnce) {
 TEST_F(CoderContexts, MembersInMemoryAreTheMembersInFiles) {
     const Bytes input = enginetest::textLike(20000, 5);
     const enginetest::FreezeResult throughFiles = enginetest::freezeBytes(input);
-    setCarriedBytes(mainCoder.SlidingWindow, {});
-    const Frozen inMemory = freezeInMemory(mainCoder, input);
+    setCarriedBytes(testCoder().SlidingWindow, {});
+    const Frozen inMemory = freezeInMemory(testCoder(), input);
     EXPECT_EQ(inMemory.packed, throughFiles.packed);
     EXPECT_EQ(inMemory.crc, throughFiles.crc);
-    const Melted back = meltInMemory(mainCoder, inMemory.packed, static_cast<uint32_t>(input.size()));
+    const Melted back = meltInMemory(testCoder(), inMemory.packed, static_cast<uint32_t>(input.size()));
     EXPECT_EQ(back.output, input);
     EXPECT_EQ(back.crc, throughFiles.crc);
 
@@ -160,17 +160,17 @@ TEST_F(CoderContexts, MembersInMemoryAreTheMembersInFiles) {
     out.attachMemory(target);
     ASSERT_TRUE(in.seek(100));
     ASSERT_TRUE(out.write("HEAD", 4));
-    EngineIo.input = &in;
-    EngineIo.output = &out;
-    EngineIo.remaining = 5000;
-    EngineIo.packedLimit = 5000;
-    EngineIo.crc = 0;
-    ProgressMeter = {0, neverMark, 0};
-    copyStoredMember();
+    testCoder().EngineIo.input = &in;
+    testCoder().EngineIo.output = &out;
+    testCoder().EngineIo.remaining = 5000;
+    testCoder().EngineIo.packedLimit = 5000;
+    testCoder().EngineIo.crc = 0;
+    testCoder().ProgressMeter = {0, neverMark, 0};
+    copyStoredMember(testCoder());
     const Bytes stored(archive.begin() + 100, archive.begin() + 5100);
-    EXPECT_EQ(EngineIo.remaining, 0);
-    EXPECT_EQ(EngineIo.crc, reference::crc16(stored));
-    EXPECT_EQ(ProgressMeter.blocksDone, 2u);
+    EXPECT_EQ(testCoder().EngineIo.remaining, 0);
+    EXPECT_EQ(testCoder().EngineIo.crc, reference::crc16(stored));
+    EXPECT_EQ(testCoder().ProgressMeter.blocksDone, 2u);
     EXPECT_EQ(in.tell(), 5100);
     ASSERT_TRUE(out.flush());
     Bytes expected = {'H', 'E', 'A', 'D'};
@@ -182,13 +182,13 @@ TEST_F(CoderContexts, MembersInMemoryAreTheMembersInFiles) {
 TEST_F(CoderContexts, AWorkerCountsItsTicksAndPrintsNothing) {
     auto worker = workerContext();
     worker->ProgressMeter = {0, 0, 3};
-    ProgressMeter = {0, 0, 3};
+    testCoder().ProgressMeter = {0, 0, 3};
     const Bytes input = enginetest::randomBytes(10000, 8);
     freezeInMemory(*worker, input);
     EXPECT_EQ(worker->ProgressMeter.blocksDone, 3u);
     EXPECT_TRUE(enginetest::capturedMarks.empty());
-    EXPECT_EQ(ProgressMeter.blocksDone, 0u);
-    freezeInMemory(mainCoder, input);
+    EXPECT_EQ(testCoder().ProgressMeter.blocksDone, 0u);
+    freezeInMemory(testCoder(), input);
     EXPECT_EQ(enginetest::capturedMarks, std::string(3, ProgressMark));
 }
 
@@ -240,7 +240,7 @@ TEST_F(CoderContexts, FailuresAreThrownToTheOwnerOfTheContext) {
 
     const RootTableSource plenty = requestRootTable;
     requestRootTable = [] { return static_cast<uint16_t*>(nullptr); };
-    releaseDictionary(*coder);
+    releaseDictionary(coder->Dictionary);
     EXPECT_EQ(failureOf([&] { freezeInMemory(*coder, next); }), errOutOfMemory);
     requestRootTable = plenty;
 }

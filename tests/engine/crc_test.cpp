@@ -10,6 +10,7 @@
 namespace {
 
 using enginetest::Bytes;
+using enginetest::testCoder;
 
 TEST(Crc, TableHoldsEachByteAfterEightReflectedSteps) {
     EXPECT_EQ(crcTable[0], 0x0000);
@@ -90,20 +91,20 @@ TEST(Crc, PowerRemaindersAreTheCrcsOfASingleBit) {
 class CrcBlock : public enginetest::EngineTest {};
 
 TEST_F(CrcBlock, TicksOnceAndAddsTheBytes) {
-    ProgressMeter.nextMark = 0;
-    ProgressMeter.blockCount = 1;
+    testCoder().ProgressMeter.nextMark = 0;
+    testCoder().ProgressMeter.blockCount = 1;
     const uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    crcBlock(mainCoder, digits, sizeof digits);
-    EXPECT_EQ(EngineIo.crc, 0xBB3D);
-    EXPECT_EQ(ProgressMeter.blocksDone, 1u);
+    crcBlock(testCoder(), digits, sizeof digits);
+    EXPECT_EQ(testCoder().EngineIo.crc, 0xBB3D);
+    EXPECT_EQ(testCoder().ProgressMeter.blocksDone, 1u);
     EXPECT_EQ(enginetest::capturedMarks.size(), 1u);
 }
 
 TEST_F(CrcBlock, NoBytesNoTick) {
-    EngineIo.crc = 0x1234;
-    crcBlock(mainCoder, nullptr, 0);
-    EXPECT_EQ(EngineIo.crc, 0x1234);
-    EXPECT_EQ(ProgressMeter.blocksDone, 0u);
+    testCoder().EngineIo.crc = 0x1234;
+    crcBlock(testCoder(), nullptr, 0);
+    EXPECT_EQ(testCoder().EngineIo.crc, 0x1234);
+    EXPECT_EQ(testCoder().ProgressMeter.blocksDone, 0u);
 }
 
 }  // namespace

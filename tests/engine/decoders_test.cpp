@@ -7,7 +7,6 @@
 #include <random>
 #include <string>
 
-#include "core/records.h"
 #include "engine/decoders.h"
 #include "engine/engine_io.h"
 #include "engine/freeze.h"
@@ -17,25 +16,28 @@
 namespace {
 
 using enginetest::Bytes;
+using enginetest::testCoder;
 using enginetest::decodeBytes;
 using enginetest::hexBytes;
 using enginetest::Method;
 
 TEST(InitialWindow, HasItsFixedContents) {
-    fillInitialWindow(mainCoder.SlidingWindow);
-    for (int i = 0; i < 3328; ++i) ASSERT_EQ(mainCoder.SlidingWindow.bytes[i], i / 13) << i;
+    SlidingWindowRecord window;
+    fillInitialWindow(window);
+    for (int i = 0; i < 3328; ++i) ASSERT_EQ(window.bytes[i], i / 13) << i;
     for (int i = 0; i < 256; ++i) {
-        ASSERT_EQ(mainCoder.SlidingWindow.bytes[3328 + i], i);
-        ASSERT_EQ(mainCoder.SlidingWindow.bytes[3584 + i], 255 - i);
+        ASSERT_EQ(window.bytes[3328 + i], i);
+        ASSERT_EQ(window.bytes[3584 + i], 255 - i);
     }
-    for (int i = 3840; i < 3968; ++i) ASSERT_EQ(mainCoder.SlidingWindow.bytes[i], 0x00) << i;
-    for (int i = 3968; i < 4096; ++i) ASSERT_EQ(mainCoder.SlidingWindow.bytes[i], 0x20) << i;
+    for (int i = 3840; i < 3968; ++i) ASSERT_EQ(window.bytes[i], 0x00) << i;
+    for (int i = 3968; i < 4096; ++i) ASSERT_EQ(window.bytes[i], 0x20) << i;
 }
 
 TEST(InitialWindow, LeavesTheBytesBehindTheWindowAlone) {
-    for (int i = 0; i < TwinCount; ++i) mainCoder.SlidingWindow.bytes[WindowSize + i] = static_cast<uint8_t>(0xA0 + i);
-    fillInitialWindow(mainCoder.SlidingWindow);
-    for (int i = 0; i < TwinCount; ++i) EXPECT_EQ(mainCoder.SlidingWindow.bytes[WindowSize + i], 0xA0 + i);
+    SlidingWindowRecord window;
+    for (int i = 0; i < TwinCount; ++i) window.bytes[WindowSize + i] = static_cast<uint8_t>(0xA0 + i);
+    fillInitialWindow(window);
+    for (int i = 0; i < TwinCount; ++i) EXPECT_EQ(window.bytes[WindowSize + i], 0xA0 + i);
 }
 
 class Decoders : public enginetest::EngineTest {};
@@ -66,15 +68,15 @@ TEST_F(Decoders, EmptyMemberReadsNothing) {
         platform::Stream in, out;
         enginetest::openScratch("empty-in", hexBytes("12 34 56"), in);
         enginetest::openScratch("empty-out", {}, out);
-        EngineIo.input = &in;
-        EngineIo.output = &out;
-        EngineIo.remaining = 0;
-        ProgressMeter = {0, 0, 0};
-        method == Method::melt ? meltMember() : unpackLz5Member();
+        testCoder().EngineIo.input = &in;
+        testCoder().EngineIo.output = &out;
+        testCoder().EngineIo.remaining = 0;
+        testCoder().ProgressMeter = {0, 0, 0};
+        method == Method::melt ? meltMember(testCoder()) : unpackLz5Member(testCoder());
         EXPECT_EQ(in.tell(), 0);
         EXPECT_EQ(in.getByte(), 0x12);
-        EXPECT_EQ(EngineIo.crc, 0);
-        EXPECT_EQ(ProgressMeter.blocksDone, 0u);
+        EXPECT_EQ(testCoder().EngineIo.crc, 0);
+        EXPECT_EQ(testCoder().ProgressMeter.blocksDone, 0u);
         ASSERT_TRUE(out.close());
         EXPECT_TRUE(testsupport::readHostBytes(enginetest::scratchPath("empty-out")).empty());
     }
@@ -83,16 +85,16 @@ TEST_F(Decoders, EmptyMemberReadsNothing) {
 TEST_F(Decoders, TicksOncePer4096BytesProduced) {
     const Bytes data = enginetest::textLike(3 * 4096 + 5, 4);
     const Bytes packed = reference::freeze(*std::make_unique<reference::CoderState>(), data).packed;
-    ProgressMeter = {0, neverMark, 4};
+    testCoder().ProgressMeter = {0, neverMark, 4};
     EXPECT_EQ(decodeBytes(Method::melt, packed, static_cast<uint32_t>(data.size())).output, data);
-    EXPECT_EQ(ProgressMeter.blocksDone, 4u);
+    EXPECT_EQ(testCoder().ProgressMeter.blocksDone, 4u);
 }
 
 TEST_F(Decoders, TestOnlyProducesTheCrcAndWritesNothing) {
     const Bytes data = enginetest::textLike(10000, 5);
     reference::CoderState state;
     const reference::Frozen frozen = reference::freeze(state, data);
-    CommandLine.testOnly = 1;
+    testCoder().discard = 1;
     const enginetest::DecodeResult result = decodeBytes(Method::melt, frozen.packed, 10000);
     EXPECT_TRUE(result.output.empty());
     EXPECT_EQ(result.crc, frozen.crc);

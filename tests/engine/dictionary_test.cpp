@@ -10,60 +10,63 @@
 #include "engine/dictionary_internal.h"
 #include "tests/engine/engine_test_support.h"
 
+using enginetest::testCoder;
+
 namespace {
 
 unsigned keyAt(int r) {
-    return mainCoder.SlidingWindow.bytes[r] | ((mainCoder.SlidingWindow.bytes[r + 1] ^ mainCoder.SlidingWindow.bytes[r + 2]) & 0x7Fu) << 8;
+    const uint8_t* const window = testCoder().SlidingWindow.bytes;
+    return window[r] | ((window[r + 1] ^ window[r + 2]) & 0x7Fu) << 8;
 }
 
 class DictionaryTest : public enginetest::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        resetDictionary(mainCoder);
-        std::memset(mainCoder.SlidingWindow.bytes, 0, sizeof mainCoder.SlidingWindow.bytes);
+        ASSERT_TRUE(resetDictionary(testCoder().Dictionary));
+        std::memset(testCoder().SlidingWindow.bytes, 0, sizeof testCoder().SlidingWindow.bytes);
     }
     void TearDown() override {
-        releaseDictionary(mainCoder);
+        releaseDictionary(testCoder().Dictionary);
         EngineTest::TearDown();
     }
-    void put(int at, const char* text) { std::memcpy(mainCoder.SlidingWindow.bytes + at, text, std::strlen(text)); }
+    void put(int at, const char* text) { std::memcpy(testCoder().SlidingWindow.bytes + at, text, std::strlen(text)); }
 };
 
 TEST_F(DictionaryTest, FirstStringOfAKeyBecomesItsRootWithoutMatch) {
     put(100, "abcdef");
-    insertAndFindMatch(mainCoder, 100);
-    EXPECT_EQ(mainCoder.Dictionary.matchLength, 0);
-    EXPECT_EQ(mainCoder.Dictionary.RootTable[keyAt(100)], 100);
-    EXPECT_EQ(mainCoder.Dictionary.node[100].parent, RootMarker);
-    EXPECT_EQ(mainCoder.Dictionary.node[100].rootSlot, keyAt(100));
+    insertAndFindMatch(testCoder().Dictionary, testCoder().SlidingWindow, 100);
+    EXPECT_EQ(testCoder().Dictionary.matchLength, 0);
+    EXPECT_EQ(testCoder().Dictionary.RootTable[keyAt(100)], 100);
+    EXPECT_EQ(testCoder().Dictionary.node[100].parent, RootMarker);
+    EXPECT_EQ(testCoder().Dictionary.node[100].rootSlot, keyAt(100));
 }
 
 TEST_F(DictionaryTest, AbcAndAcbShareATreeButNeverMatch) {
     put(100, "abcXYZ");
     put(200, "acbXYZ");
     ASSERT_EQ(keyAt(100), keyAt(200));
-    insertAndFindMatch(mainCoder, 100);
-    insertAndFindMatch(mainCoder, 200);
-    EXPECT_EQ(mainCoder.Dictionary.matchLength, 0);
-    EXPECT_EQ(mainCoder.Dictionary.node[200].parent, 100);
-    EXPECT_EQ(mainCoder.Dictionary.node[100].child[rightChild], 200);  // "c" > "b" at byte 1
+    insertAndFindMatch(testCoder().Dictionary, testCoder().SlidingWindow, 100);
+    insertAndFindMatch(testCoder().Dictionary, testCoder().SlidingWindow, 200);
+    EXPECT_EQ(testCoder().Dictionary.matchLength, 0);
+    EXPECT_EQ(testCoder().Dictionary.node[200].parent, 100);
+    EXPECT_EQ(testCoder().Dictionary.node[100].child[rightChild], 200);  // "c" > "b" at byte 1
 }
 
 TEST_F(DictionaryTest, AllSixtyAgreeingReplacesTheOlderNode) {
-    std::memset(mainCoder.SlidingWindow.bytes + 1000, 'q', 200);
-    insertAndFindMatch(mainCoder, 1000);
+    std::memset(testCoder().SlidingWindow.bytes + 1000, 'q', 200);
+    insertAndFindMatch(testCoder().Dictionary, testCoder().SlidingWindow, 1000);
     put(1020, "q");  // 1000 and 1010 agree on all 60 bytes
-    insertAndFindMatch(mainCoder, 1010);
-    EXPECT_EQ(mainCoder.Dictionary.matchLength, 60);
-    EXPECT_EQ(mainCoder.Dictionary.matchPosition, 9);
-    EXPECT_EQ(mainCoder.Dictionary.node[1000].parent, NilNode);
-    EXPECT_EQ(mainCoder.Dictionary.node[1010].parent, RootMarker);
-    EXPECT_EQ(mainCoder.Dictionary.RootTable[keyAt(1010)], 1010);
-    deleteString(mainCoder, 1000);  // no longer in a tree: nothing happens
-    EXPECT_EQ(mainCoder.Dictionary.RootTable[keyAt(1010)], 1010);
-    deleteString(mainCoder, 1010);
-    EXPECT_EQ(mainCoder.Dictionary.RootTable[keyAt(1010)], NilNode);
+    insertAndFindMatch(testCoder().Dictionary, testCoder().SlidingWindow, 1010);
+    EXPECT_EQ(testCoder().Dictionary.matchLength, 60);
+    EXPECT_EQ(testCoder().Dictionary.matchPosition, 9);
+    EXPECT_EQ(testCoder().Dictionary.node[1000].parent, NilNode);
+    EXPECT_EQ(testCoder().Dictionary.node[1010].parent, RootMarker);
+    EXPECT_EQ(testCoder().Dictionary.RootTable[keyAt(1010)], 1010);
+    deleteString(testCoder().Dictionary, 1000);  // no longer in a tree: nothing happens
+    EXPECT_EQ(testCoder().Dictionary.RootTable[keyAt(1010)], 1010);
+    deleteString(testCoder().Dictionary, 1010);
+    EXPECT_EQ(testCoder().Dictionary.RootTable[keyAt(1010)], NilNode);
 }
 
 TEST_F(DictionaryTest, OfEquallyLongMatchesTheNearerWins) {
@@ -73,12 +76,12 @@ TEST_F(DictionaryTest, OfEquallyLongMatchesTheNearerWins) {
         put(farther, "abcdefgX");
         put(nearer, "abcdefgY");
         put(r, "abcdefgZ");
-        insertString(mainCoder, nearFirst ? nearer : farther);
-        insertString(mainCoder, nearFirst ? farther : nearer);
-        insertAndFindMatch(mainCoder, r);
-        EXPECT_EQ(mainCoder.Dictionary.matchLength, 7);
-        EXPECT_EQ(mainCoder.Dictionary.matchPosition, 19) << nearFirst;
-        releaseDictionary(mainCoder);
+        insertString(testCoder().Dictionary, testCoder().SlidingWindow, nearFirst ? nearer : farther);
+        insertString(testCoder().Dictionary, testCoder().SlidingWindow, nearFirst ? farther : nearer);
+        insertAndFindMatch(testCoder().Dictionary, testCoder().SlidingWindow, r);
+        EXPECT_EQ(testCoder().Dictionary.matchLength, 7);
+        EXPECT_EQ(testCoder().Dictionary.matchPosition, 19) << nearFirst;
+        releaseDictionary(testCoder().Dictionary);
     }
 }
 
@@ -86,11 +89,11 @@ TEST_F(DictionaryTest, LongerMatchBeatsNearerAndDistancesWrap) {
     put(4090, "abcdefgh1");  // runs on into the bytes behind the window
     put(10, "abcdeXXX");
     put(20, "abcdefgh2");
-    insertString(mainCoder, 4090);
-    insertString(mainCoder, 10);
-    insertAndFindMatch(mainCoder, 20);
-    EXPECT_EQ(mainCoder.Dictionary.matchLength, 8);
-    EXPECT_EQ(mainCoder.Dictionary.matchPosition, (20 - 4090 + 4096) - 1);
+    insertString(testCoder().Dictionary, testCoder().SlidingWindow, 4090);
+    insertString(testCoder().Dictionary, testCoder().SlidingWindow, 10);
+    insertAndFindMatch(testCoder().Dictionary, testCoder().SlidingWindow, 20);
+    EXPECT_EQ(testCoder().Dictionary.matchLength, 8);
+    EXPECT_EQ(testCoder().Dictionary.matchPosition, (20 - 4090 + 4096) - 1);
 }
 
 TEST_F(DictionaryTest, DeletionKeepsOneOrderedTree) {
@@ -99,34 +102,34 @@ TEST_F(DictionaryTest, DeletionKeepsOneOrderedTree) {
     int positions[10];
     for (int i = 0; i < 10; ++i) {
         positions[i] = 100 + 70 * i;
-        mainCoder.SlidingWindow.bytes[positions[i]] = 'k';
-        mainCoder.SlidingWindow.bytes[positions[i] + 1] = 'j';
-        mainCoder.SlidingWindow.bytes[positions[i] + 2] = 'j';
-        mainCoder.SlidingWindow.bytes[positions[i] + 3] = static_cast<uint8_t>(tails[i]);
-        insertString(mainCoder, positions[i]);
+        testCoder().SlidingWindow.bytes[positions[i]] = 'k';
+        testCoder().SlidingWindow.bytes[positions[i] + 1] = 'j';
+        testCoder().SlidingWindow.bytes[positions[i] + 2] = 'j';
+        testCoder().SlidingWindow.bytes[positions[i] + 3] = static_cast<uint8_t>(tails[i]);
+        insertString(testCoder().Dictionary, testCoder().SlidingWindow, positions[i]);
     }
     const unsigned slot = keyAt(positions[0]);
     const int root = positions[0];  // "m"
-    ASSERT_EQ(mainCoder.Dictionary.RootTable[slot], root);
+    ASSERT_EQ(testCoder().Dictionary.RootTable[slot], root);
     // Left of "m" hang d, b, f, a, c; the greatest of them is "f".
-    deleteString(mainCoder, root);
-    EXPECT_EQ(mainCoder.Dictionary.RootTable[slot], positions[4]);  // "f"
-    EXPECT_EQ(mainCoder.Dictionary.node[positions[4]].parent, RootMarker);
-    EXPECT_EQ(mainCoder.Dictionary.node[positions[4]].rootSlot, slot);
-    EXPECT_EQ(mainCoder.Dictionary.node[root].parent, NilNode);
+    deleteString(testCoder().Dictionary, root);
+    EXPECT_EQ(testCoder().Dictionary.RootTable[slot], positions[4]);  // "f"
+    EXPECT_EQ(testCoder().Dictionary.node[positions[4]].parent, RootMarker);
+    EXPECT_EQ(testCoder().Dictionary.node[positions[4]].rootSlot, slot);
+    EXPECT_EQ(testCoder().Dictionary.node[root].parent, NilNode);
     // In-order walk gives the remaining tails sorted.
     std::string order;
     auto walk = [&](auto&& self, int p) -> void {
         if (p == NilNode) return;
-        self(self, mainCoder.Dictionary.node[p].child[leftChild]);
-        order += static_cast<char>(mainCoder.SlidingWindow.bytes[p + 3]);
-        self(self, mainCoder.Dictionary.node[p].child[rightChild]);
+        self(self, testCoder().Dictionary.node[p].child[leftChild]);
+        order += static_cast<char>(testCoder().SlidingWindow.bytes[p + 3]);
+        self(self, testCoder().Dictionary.node[p].child[rightChild]);
     };
-    walk(walk, mainCoder.Dictionary.RootTable[slot]);
+    walk(walk, testCoder().Dictionary.RootTable[slot]);
     EXPECT_EQ(order, "abcdfprtz");
     // Deleting everything empties the tree.
-    for (int i = 1; i < 10; ++i) deleteString(mainCoder, positions[i]);
-    EXPECT_EQ(mainCoder.Dictionary.RootTable[slot], NilNode);
+    for (int i = 1; i < 10; ++i) deleteString(testCoder().Dictionary, positions[i]);
+    EXPECT_EQ(testCoder().Dictionary.RootTable[slot], NilNode);
 }
 
 TEST_F(DictionaryTest, InsertsWalkedTogetherLeaveTheTreesOfOneAfterAnother) {
@@ -139,21 +142,21 @@ TEST_F(DictionaryTest, InsertsWalkedTogetherLeaveTheTreesOfOneAfterAnother) {
             x = x * 1103515245u + 12345u;
             return x >> 16;
         };
-        while (bytes.size() < sizeof mainCoder.SlidingWindow.bytes) {
+        while (bytes.size() < sizeof testCoder().SlidingWindow.bytes) {
             const std::size_t run = 20 + next() % 100;
             const bool copy = bytes.size() > 500 && next() % 2 == 0;
             const std::size_t from = copy ? next() % (bytes.size() - 200) : 0;
             for (std::size_t i = 0; i < run; ++i) bytes.push_back(copy ? bytes[from + i] : static_cast<uint8_t>('a' + next() % 3));
         }
-        bytes.resize(sizeof mainCoder.SlidingWindow.bytes);
+        bytes.resize(sizeof testCoder().SlidingWindow.bytes);
         return bytes;
     };
     using dictionary_internal::InsertWalk;
     auto insertPlain = [](int r) {
         InsertWalk<false> walk{r};
-        const uint8_t* const window = mainCoder.SlidingWindow.bytes;
-        if (!dictionary_internal::beginInsert(mainCoder.Dictionary, dictionary_internal::keyOf(window + r), walk))
-            dictionary_internal::finishInsert(mainCoder.Dictionary, window, walk);
+        const uint8_t* const window = testCoder().SlidingWindow.bytes;
+        if (!dictionary_internal::beginInsert(testCoder().Dictionary, dictionary_internal::keyOf(window + r), walk))
+            dictionary_internal::finishInsert(testCoder().Dictionary, window, walk);
     };
     struct Trees {
         std::vector<uint16_t> links;
@@ -163,22 +166,22 @@ TEST_F(DictionaryTest, InsertsWalkedTogetherLeaveTheTreesOfOneAfterAnother) {
     auto trees = [] {
         Trees t;
         for (int p = 0; p < WindowSize; ++p) {  // the spare entry NilNode takes writes in any order
-            const DictionaryNode& n = mainCoder.Dictionary.node[p];
+            const DictionaryNode& n = testCoder().Dictionary.node[p];
             t.links.insert(t.links.end(), {n.child[leftChild], n.child[rightChild], n.parent});
             if (n.parent == RootMarker) t.links.push_back(n.rootSlot);
         }
-        t.roots.assign(mainCoder.Dictionary.RootTable.get(), mainCoder.Dictionary.RootTable.get() + RootTableSize);
+        t.roots.assign(testCoder().Dictionary.RootTable.get(), testCoder().Dictionary.RootTable.get() + RootTableSize);
         return t;
     };
     for (uint32_t seed : {1u, 2u, 3u}) {
         const std::vector<uint8_t> bytes = fill(seed);
-        std::memcpy(mainCoder.SlidingWindow.bytes, bytes.data(), bytes.size());
-        resetDictionary(mainCoder);
+        std::memcpy(testCoder().SlidingWindow.bytes, bytes.data(), bytes.size());
+        ASSERT_TRUE(resetDictionary(testCoder().Dictionary));
         for (int r = 0; r < WindowSize; ++r) insertPlain(r);
         const Trees oneAfterAnother = trees();
 
-        resetDictionary(mainCoder);
-        const uint8_t* const window = mainCoder.SlidingWindow.bytes;
+        ASSERT_TRUE(resetDictionary(testCoder().Dictionary));
+        const uint8_t* const window = testCoder().SlidingWindow.bytes;
         int together = 0;
         for (int r = 0; r < WindowSize;) {
             const unsigned slot = dictionary_internal::keyOf(window + r);
@@ -188,15 +191,15 @@ TEST_F(DictionaryTest, InsertsWalkedTogetherLeaveTheTreesOfOneAfterAnother) {
                 continue;
             }
             InsertWalk<false> a{r}, b{r + 1};
-            const bool aWalks = !dictionary_internal::beginInsert(mainCoder.Dictionary, slot, a);
-            const bool bWalks = !dictionary_internal::beginInsert(mainCoder.Dictionary, nextSlot, b);
+            const bool aWalks = !dictionary_internal::beginInsert(testCoder().Dictionary, slot, a);
+            const bool bWalks = !dictionary_internal::beginInsert(testCoder().Dictionary, nextSlot, b);
             if (aWalks && bWalks) {
-                dictionary_internal::finishInsertsTogether(mainCoder.Dictionary, window, a, b);
+                dictionary_internal::finishInsertsTogether(testCoder().Dictionary, window, a, b);
                 ++together;
             } else if (aWalks) {
-                dictionary_internal::finishInsert(mainCoder.Dictionary, window, a);
+                dictionary_internal::finishInsert(testCoder().Dictionary, window, a);
             } else if (bWalks) {
-                dictionary_internal::finishInsert(mainCoder.Dictionary, window, b);
+                dictionary_internal::finishInsert(testCoder().Dictionary, window, b);
             }
             r += 2;
         }
@@ -205,13 +208,18 @@ TEST_F(DictionaryTest, InsertsWalkedTogetherLeaveTheTreesOfOneAfterAnother) {
     }
 }
 
+// The dictionary says so; the freeze that asked makes it fatal error 15.
 TEST_F(DictionaryTest, NoMemoryForTheRootTableIsFatalError15) {
-    releaseDictionary(mainCoder);
-    auto withoutMemory = [] {
+    releaseDictionary(testCoder().Dictionary);
+    const RootTableSource plenty = requestRootTable;
+    requestRootTable = [] { return static_cast<uint16_t*>(nullptr); };
+    EXPECT_FALSE(resetDictionary(testCoder().Dictionary));
+    requestRootTable = plenty;
+    auto freezeWithoutMemory = [] {
         requestRootTable = [] { return static_cast<uint16_t*>(nullptr); };
-        resetDictionary(mainCoder);
+        enginetest::freezeBytes(std::vector<uint8_t>(100, 'x'));
     };
-    EXPECT_EXIT(withoutMemory(), ::testing::ExitedWithCode(2), "");
+    EXPECT_EXIT(freezeWithoutMemory(), ::testing::ExitedWithCode(2), "");
 }
 
 }  // namespace

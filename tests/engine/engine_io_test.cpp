@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/records.h"
 #include "engine/engine_io.h"
 #include "platform/file.h"
 #include "tests/engine/engine_test_support.h"
@@ -18,17 +17,18 @@
 namespace {
 
 using enginetest::Bytes;
+using enginetest::testCoder;
 using enginetest::capturedMarks;
 
 class Tick : public enginetest::EngineTest {
 protected:
     // Ticks every block of a member of blockCount blocks; the blocks that printed a mark.
     std::vector<uint32_t> markedBlocks(uint32_t blockCount, uint32_t startMark = 0) {
-        ProgressMeter = {0, startMark, blockCount};
+        testCoder().ProgressMeter = {0, startMark, blockCount};
         std::vector<uint32_t> marked;
         for (uint32_t block = 0; block < blockCount; ++block) {
             const std::size_t before = capturedMarks.size();
-            tick();
+            tick(testCoder());
             if (capturedMarks.size() != before) marked.push_back(block);
         }
         return marked;
@@ -73,9 +73,9 @@ TEST_F(Tick, BeyondSixtyFourBlocksMarkKFallsOnBlockKTimesCountOver64) {
 }
 
 TEST_F(Tick, CountsBlocksEvenWithoutMarks) {
-    ProgressMeter = {0, neverMark, 5};
-    for (int i = 0; i < 7; ++i) tick();
-    EXPECT_EQ(ProgressMeter.blocksDone, 7u);
+    testCoder().ProgressMeter = {0, neverMark, 5};
+    for (int i = 0; i < 7; ++i) tick(testCoder());
+    EXPECT_EQ(testCoder().ProgressMeter.blocksDone, 7u);
     EXPECT_TRUE(capturedMarks.empty());
 }
 
@@ -90,17 +90,17 @@ TEST_F(InputPath, DeliversEveryByteWithCrcAndOneTickPerBlock) {
         const Bytes data = enginetest::randomBytes(c.size, static_cast<uint32_t>(c.size));
         platform::Stream in;
         enginetest::openScratch("input", data, in);
-        EngineIo = EngineIoRecord{};
-        EngineIo.input = &in;
-        ProgressMeter = {0, neverMark, 0};
-        resetInput(mainCoder);
+        testCoder().EngineIo = EngineIoRecord{};
+        testCoder().EngineIo.input = &in;
+        testCoder().ProgressMeter = {0, neverMark, 0};
+        resetInput(testCoder());
         Bytes got;
-        for (int b; (b = readInputByte(mainCoder)) >= 0;) got.push_back(static_cast<uint8_t>(b));
-        EXPECT_EQ(readInputByte(mainCoder), -1) << c.size;  // the end stays the end
+        for (int b; (b = readInputByte(testCoder())) >= 0;) got.push_back(static_cast<uint8_t>(b));
+        EXPECT_EQ(readInputByte(testCoder()), -1) << c.size;  // the end stays the end
         EXPECT_EQ(got, data) << c.size;
-        EXPECT_EQ(EngineIo.crc, reference::crc16(data)) << c.size;
-        EXPECT_EQ(EngineIo.frozenSize, c.size);
-        EXPECT_EQ(ProgressMeter.blocksDone, c.ticks) << c.size;
+        EXPECT_EQ(testCoder().EngineIo.crc, reference::crc16(data)) << c.size;
+        EXPECT_EQ(testCoder().EngineIo.frozenSize, c.size);
+        EXPECT_EQ(testCoder().ProgressMeter.blocksDone, c.ticks) << c.size;
     }
 }
 
@@ -109,9 +109,9 @@ TEST_F(InputPath, FailedReadIsFatalError13WithTheReadingName) {
     std::filesystem::create_directories(directory);
     platform::Stream in;
     in.attach(::open(directory.c_str(), O_RDONLY));
-    EngineIo.input = &in;
-    FileState.readingName = "INPUT.DAT";
-    EXPECT_EXIT(readInputByte(mainCoder), ::testing::ExitedWithCode(2), "INPUT.DAT");
+    testCoder().EngineIo.input = &in;
+    enginetest::readingName = "INPUT.DAT";
+    EXPECT_EXIT(readInputByte(testCoder()), ::testing::ExitedWithCode(2), "INPUT.DAT");
 }
 
 class OutputPath : public enginetest::EngineTest {
@@ -120,28 +120,28 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         enginetest::openScratch("output", {}, out);
-        EngineIo.output = &out;
+        testCoder().EngineIo.output = &out;
     }
 };
 
 TEST_F(OutputPath, MemberOf8192BytesTicksAtByte4097AndAtTheEnd) {
-    for (uint8_t testOnly : {0, 1}) {
+    for (bool discard : {false, true}) {
         enginetest::openScratch("output", {}, out);
-        CommandLine.testOnly = testOnly;
-        EngineIo.crc = 0;
-        ProgressMeter = {0, neverMark, 2};
+        testCoder().discard = discard;
+        testCoder().EngineIo.crc = 0;
+        testCoder().ProgressMeter = {0, neverMark, 2};
         const Bytes data = enginetest::randomBytes(8192, 3);
-        for (std::size_t i = 0; i < 4096; ++i) writeOutputByte(mainCoder, data[i]);
-        EXPECT_EQ(ProgressMeter.blocksDone, 0u);
-        writeOutputByte(mainCoder, data[4096]);
-        EXPECT_EQ(ProgressMeter.blocksDone, 1u);
-        for (std::size_t i = 4097; i < data.size(); ++i) writeOutputByte(mainCoder, data[i]);
-        EXPECT_EQ(ProgressMeter.blocksDone, 1u);
-        finishOutput(mainCoder);
-        EXPECT_EQ(ProgressMeter.blocksDone, 2u);
-        EXPECT_EQ(EngineIo.crc, reference::crc16(data));
+        for (std::size_t i = 0; i < 4096; ++i) writeOutputByte(testCoder(), data[i]);
+        EXPECT_EQ(testCoder().ProgressMeter.blocksDone, 0u);
+        writeOutputByte(testCoder(), data[4096]);
+        EXPECT_EQ(testCoder().ProgressMeter.blocksDone, 1u);
+        for (std::size_t i = 4097; i < data.size(); ++i) writeOutputByte(testCoder(), data[i]);
+        EXPECT_EQ(testCoder().ProgressMeter.blocksDone, 1u);
+        finishOutput(testCoder());
+        EXPECT_EQ(testCoder().ProgressMeter.blocksDone, 2u);
+        EXPECT_EQ(testCoder().EngineIo.crc, reference::crc16(data));
         ASSERT_TRUE(out.flush());
-        EXPECT_EQ(testsupport::readHostBytes(enginetest::scratchPath("output")), testOnly ? Bytes{} : data);
+        EXPECT_EQ(testsupport::readHostBytes(enginetest::scratchPath("output")), discard ? Bytes{} : data);
     }
 }
 
@@ -149,52 +149,52 @@ TEST_F(OutputPath, MemberOf8192BytesTicksAtByte4097AndAtTheEnd) {
 // byte after a block arrives, and comes out whole.
 TEST_F(OutputPath, BatchesKeepTheTicksOfEveryBlock) {
     const Bytes data = enginetest::randomBytes(3 * outputWriteSize + 5000, 4);
-    ProgressMeter = {0, neverMark, 0};
+    testCoder().ProgressMeter = {0, neverMark, 0};
     for (std::size_t i = 0; i < data.size(); ++i) {
-        ASSERT_EQ(ProgressMeter.blocksDone, i == 0 ? 0 : (i - 1) / 4096) << "before byte " << i;
-        writeOutputByte(mainCoder, data[i]);
+        ASSERT_EQ(testCoder().ProgressMeter.blocksDone, i == 0 ? 0 : (i - 1) / 4096) << "before byte " << i;
+        writeOutputByte(testCoder(), data[i]);
     }
-    finishOutput(mainCoder);
-    EXPECT_EQ(ProgressMeter.blocksDone, (data.size() + 4095) / 4096);
-    EXPECT_EQ(EngineIo.crc, reference::crc16(data));
+    finishOutput(testCoder());
+    EXPECT_EQ(testCoder().ProgressMeter.blocksDone, (data.size() + 4095) / 4096);
+    EXPECT_EQ(testCoder().EngineIo.crc, reference::crc16(data));
     ASSERT_TRUE(out.flush());
     EXPECT_EQ(testsupport::readHostBytes(enginetest::scratchPath("output")), data);
 }
 
 TEST_F(OutputPath, EmptyMemberNeitherTicksNorWrites) {
-    ProgressMeter = {0, 0, 0};
-    finishOutput(mainCoder);
-    EXPECT_EQ(ProgressMeter.blocksDone, 0u);
-    EXPECT_EQ(EngineIo.crc, 0);
+    testCoder().ProgressMeter = {0, 0, 0};
+    finishOutput(testCoder());
+    EXPECT_EQ(testCoder().ProgressMeter.blocksDone, 0u);
+    EXPECT_EQ(testCoder().EngineIo.crc, 0);
     EXPECT_TRUE(capturedMarks.empty());
 }
 
 TEST_F(OutputPath, ConsecutiveMembersStartWithAnEmptyBlock) {
     const Bytes first = enginetest::randomBytes(5000, 1), second = enginetest::randomBytes(300, 2);
-    for (uint8_t b : first) writeOutputByte(mainCoder, b);
-    finishOutput(mainCoder);
-    const uint16_t firstCrc = EngineIo.crc;
-    EngineIo.crc = 0;
-    for (uint8_t b : second) writeOutputByte(mainCoder, b);
-    finishOutput(mainCoder);
+    for (uint8_t b : first) writeOutputByte(testCoder(), b);
+    finishOutput(testCoder());
+    const uint16_t firstCrc = testCoder().EngineIo.crc;
+    testCoder().EngineIo.crc = 0;
+    for (uint8_t b : second) writeOutputByte(testCoder(), b);
+    finishOutput(testCoder());
     ASSERT_TRUE(out.flush());
     EXPECT_EQ(firstCrc, reference::crc16(first));
-    EXPECT_EQ(EngineIo.crc, reference::crc16(second));
+    EXPECT_EQ(testCoder().EngineIo.crc, reference::crc16(second));
     Bytes both = first;
     both.insert(both.end(), second.begin(), second.end());
     EXPECT_EQ(testsupport::readHostBytes(enginetest::scratchPath("output")), both);
-    EXPECT_EQ(ProgressMeter.blocksDone, 3u);
+    EXPECT_EQ(testCoder().ProgressMeter.blocksDone, 3u);
 }
 
 TEST_F(OutputPath, FailedWriteIsFatalError14WithTheWritingName) {
     platform::Stream full;
     full.attach(::open("/dev/full", O_WRONLY));
-    EngineIo.output = &full;
-    FileState.writingName = "TARGET.DAT";
+    testCoder().EngineIo.output = &full;
+    enginetest::writingName = "TARGET.DAT";
     // The blocks go out when a batch of them is full, and the rest when the member ends.
     auto writeBlocks = [](std::size_t count, bool finish) {
-        for (std::size_t i = 0; i < count; ++i) writeOutputByte(mainCoder, 0x55);
-        if (finish) finishOutput(mainCoder);
+        for (std::size_t i = 0; i < count; ++i) writeOutputByte(testCoder(), 0x55);
+        if (finish) finishOutput(testCoder());
     };
     EXPECT_EXIT(writeBlocks(outputWriteSize + 1, false), ::testing::ExitedWithCode(2), "TARGET.DAT");
     EXPECT_EXIT(writeBlocks(8193, true), ::testing::ExitedWithCode(2), "TARGET.DAT");
@@ -208,14 +208,14 @@ TEST_F(OutputPath, ConsoleTakesBytesOneByOneWithoutTicks) {
         const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
         if (slave < 0 || ::dup2(slave, 1) < 0) std::exit(3);
         platform::Stream& terminal = platform::Stream::standardOutput();
-        EngineIo.output = &terminal;
-        ProgressMeter = {0, 0, 2};
+        testCoder().EngineIo.output = &terminal;
+        testCoder().ProgressMeter = {0, 0, 2};
         const Bytes data = enginetest::textLike(5000, 9);
-        for (uint8_t b : data) writeOutputByte(mainCoder, b);
-        finishOutput(mainCoder);
+        for (uint8_t b : data) writeOutputByte(testCoder(), b);
+        finishOutput(testCoder());
         terminal.flush();
-        const bool right = EngineIo.crc == reference::crc16(data) && ProgressMeter.blocksDone == 0 &&
-                           enginetest::capturedMarks.empty();
+        const bool right = testCoder().EngineIo.crc == reference::crc16(data) &&
+                           testCoder().ProgressMeter.blocksDone == 0 && enginetest::capturedMarks.empty();
         std::exit(right ? 0 : 1);
     };
     EXPECT_EXIT(onTerminal(), ::testing::ExitedWithCode(0), "");
@@ -229,14 +229,14 @@ TEST_F(CopyWithCrc, CountZeroOnlyClearsTheCrc) {
     enginetest::openScratch("destination", enginetest::randomBytes(100, 2), destination);
     ASSERT_TRUE(destination.seek(10));
     ASSERT_EQ(source.getByte() >= 0, true);
-    EngineIo.crc = 0x1234;
-    EngineIo.crcCopy = true;
-    copyWithCrc(source, destination, 0);
-    EXPECT_EQ(EngineIo.crc, 0);
+    testCoder().EngineIo.crc = 0x1234;
+    testCoder().EngineIo.crcCopy = true;
+    copyWithCrc(testCoder(), source, destination, 0);
+    EXPECT_EQ(testCoder().EngineIo.crc, 0);
     EXPECT_EQ(destination.tell(), 10);
     EXPECT_EQ(source.tell(), 1);
     EXPECT_EQ(std::filesystem::file_size(enginetest::scratchPath("destination")), 100u);
-    EXPECT_EQ(ProgressMeter.blocksDone, 0u);
+    EXPECT_EQ(testCoder().ProgressMeter.blocksDone, 0u);
 }
 
 // The copy starts at the streams' logical positions (read-ahead not counted, pending output
@@ -249,14 +249,14 @@ TEST_F(CopyWithCrc, CopiesBetweenLogicalPositionsAndCutsTheRest) {
         enginetest::openScratch("destination", enginetest::randomBytes(150000, 6), destination);
         for (int i = 0; i < 7; ++i) source.getByte();
         ASSERT_TRUE(destination.write("HEAD!", 5));
-        EngineIo.crc = 0x1234;
-        EngineIo.crcCopy = crcCopy;
-        ProgressMeter = {0, neverMark, 25};
-        copyWithCrc(source, destination, 100000);
+        testCoder().EngineIo.crc = 0x1234;
+        testCoder().EngineIo.crcCopy = crcCopy;
+        testCoder().ProgressMeter = {0, neverMark, 25};
+        copyWithCrc(testCoder(), source, destination, 100000);
 
         const Bytes copied(sourceData.begin() + 7, sourceData.begin() + 100007);
-        EXPECT_EQ(EngineIo.crc, crcCopy ? reference::crc16(copied) : 0);
-        EXPECT_EQ(ProgressMeter.blocksDone, crcCopy ? 25u : 0u);
+        EXPECT_EQ(testCoder().EngineIo.crc, crcCopy ? reference::crc16(copied) : 0);
+        EXPECT_EQ(testCoder().ProgressMeter.blocksDone, crcCopy ? 25u : 0u);
         EXPECT_EQ(source.tell(), 100007);
         EXPECT_EQ(source.getByte(), sourceData[100007]);
         EXPECT_EQ(destination.tell(), 100005);
@@ -291,8 +291,8 @@ TEST_F(CopyWithCrc, ChunksOf40960WithoutCrcAnd4096WithIt) {
         platform::Stream source, destination;
         enginetest::openScratch("source", data, source);
         destination.attach(ends[0]);
-        EngineIo.crcCopy = c.crcCopy;
-        copyWithCrc(source, destination, 100000);
+        testCoder().EngineIo.crcCopy = c.crcCopy;
+        copyWithCrc(testCoder(), source, destination, 100000);
         destination.close();
         std::vector<std::size_t> chunks;
         Bytes received;
@@ -313,12 +313,12 @@ TEST_F(CopyWithCrc, TestOnlyReadsAndCountsButWritesNothingAndStillCuts) {
     enginetest::openScratch("source", data, source);
     enginetest::openScratch("destination", enginetest::randomBytes(1000, 12), destination);
     ASSERT_TRUE(destination.seek(10));
-    CommandLine.testOnly = 1;
-    EngineIo.crcCopy = true;
-    ProgressMeter = {0, neverMark, 3};
-    copyWithCrc(source, destination, 9000);
-    EXPECT_EQ(EngineIo.crc, reference::crc16(data));
-    EXPECT_EQ(ProgressMeter.blocksDone, 3u);
+    testCoder().discard = 1;
+    testCoder().EngineIo.crcCopy = true;
+    testCoder().ProgressMeter = {0, neverMark, 3};
+    copyWithCrc(testCoder(), source, destination, 9000);
+    EXPECT_EQ(testCoder().EngineIo.crc, reference::crc16(data));
+    EXPECT_EQ(testCoder().ProgressMeter.blocksDone, 3u);
     EXPECT_EQ(source.tell(), 9000);
     EXPECT_EQ(std::filesystem::file_size(enginetest::scratchPath("destination")), 10u);
 }
@@ -327,16 +327,16 @@ TEST_F(CopyWithCrc, ShortSourceIsFatalError13) {
     platform::Stream source, destination;
     enginetest::openScratch("source", enginetest::randomBytes(500, 1), source);
     enginetest::openScratch("destination", {}, destination);
-    FileState.readingName = "SHORT.DAT";
-    EXPECT_EXIT(copyWithCrc(source, destination, 501), ::testing::ExitedWithCode(2), "SHORT.DAT");
+    enginetest::readingName = "SHORT.DAT";
+    EXPECT_EXIT(copyWithCrc(testCoder(), source, destination, 501), ::testing::ExitedWithCode(2), "SHORT.DAT");
 }
 
 TEST_F(CopyWithCrc, FailedWriteIsFatalError14) {
     platform::Stream source, full;
     enginetest::openScratch("source", enginetest::randomBytes(500, 1), source);
     full.attach(::open("/dev/full", O_WRONLY));
-    FileState.writingName = "FULL.DAT";
-    EXPECT_EXIT(copyWithCrc(source, full, 500), ::testing::ExitedWithCode(2), "FULL.DAT");
+    enginetest::writingName = "FULL.DAT";
+    EXPECT_EXIT(copyWithCrc(testCoder(), source, full, 500), ::testing::ExitedWithCode(2), "FULL.DAT");
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "tests/engine/engine_test_support.h"
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <sstream>
 
-#include "core/records.h"
 #include "engine/decoders.h"
 #include "engine/engine_io.h"
 #include "engine/engine_io_internal.h"
@@ -16,6 +16,8 @@
 namespace enginetest {
 
 std::string capturedMarks;
+std::string readingName;
+std::string writingName;
 
 namespace {
 
@@ -38,33 +40,41 @@ void openScratch(const std::string& name, const Bytes& contents, platform::Strea
     openOrFail(path, platform::OpenMode::readWrite, stream);
 }
 
-void EngineTest::SetUp() {
-    resetCoder(mainCoder);
-    ProgressMeter.nextMark = neverMark;
-    CommandLine.testOnly = 0;
-    capturedMarks.clear();
-    mainCoder.markWriter = captureMark;
+CoderContext& testCoder() {
+    static const auto coder = std::make_unique<CoderContext>();
+    return *coder;
 }
 
-void EngineTest::TearDown() { resetCoder(mainCoder); }
+void EngineTest::SetUp() {
+    CoderContext& coder = testCoder();
+    resetCoder(coder);
+    coder.ProgressMeter.nextMark = neverMark;
+    coder.readingName = &readingName;
+    coder.writingName = &writingName;
+    capturedMarks.clear();
+    coder.markWriter = captureMark;
+}
+
+void EngineTest::TearDown() { resetCoder(testCoder()); }
 
 FreezeResult freezeBytes(const Bytes& input) { return freezeBytes(input, static_cast<int64_t>(input.size())); }
 
 FreezeResult freezeBytes(const Bytes& input, int64_t remaining) {
+    CoderContext& coder = testCoder();
+    EngineIoRecord& io = coder.EngineIo;
     platform::Stream in, out;
     openScratch("freeze-in", input, in);
     openOrFail(scratchPath("freeze-out"), platform::OpenMode::createReadWrite, out);
-    EngineIo.input = &in;
-    EngineIo.output = &out;
-    EngineIo.remaining = remaining;
-    EngineIo.crc = 0;
-    EngineIo.packedSize = 0;
-    freezeMember();
+    io.input = &in;
+    io.output = &out;
+    io.remaining = remaining;
+    io.crc = 0;
+    io.packedSize = 0;
+    freezeMember(coder);
     EXPECT_TRUE(out.close());
     in.close();
-    EngineIo.input = EngineIo.output = nullptr;
-    return {testsupport::readHostBytes(scratchPath("freeze-out")), EngineIo.crc, EngineIo.packedSize,
-            EngineIo.frozenSize};
+    io.input = io.output = nullptr;
+    return {testsupport::readHostBytes(scratchPath("freeze-out")), io.crc, io.packedSize, io.frozenSize};
 }
 
 void expectDecodes(const DecodeCase& c) {
@@ -75,27 +85,29 @@ void expectDecodes(const DecodeCase& c) {
 }
 
 DecodeResult decodeBytes(Method method, const Bytes& packed, uint32_t originalSize) {
+    CoderContext& coder = testCoder();
+    EngineIoRecord& io = coder.EngineIo;
     platform::Stream in, out;
     openScratch("decode-in", packed, in);
     openOrFail(scratchPath("decode-out"), platform::OpenMode::createReadWrite, out);
-    EngineIo.input = &in;
-    EngineIo.output = &out;
-    EngineIo.remaining = originalSize;
-    EngineIo.crc = 0;
+    io.input = &in;
+    io.output = &out;
+    io.remaining = originalSize;
+    io.crc = 0;
     if (method == Method::melt) {
-        meltMember();
+        meltMember(coder);
     } else {
-        unpackLz5Member();
+        unpackLz5Member(coder);
     }
     EXPECT_TRUE(out.close());
     in.close();
-    EngineIo.input = EngineIo.output = nullptr;
-    return {testsupport::readHostBytes(scratchPath("decode-out")), EngineIo.crc, EngineIo.remaining};
+    io.input = io.output = nullptr;
+    return {testsupport::readHostBytes(scratchPath("decode-out")), io.crc, io.remaining};
 }
 
 reference::CoderState engineCoderState() {
     reference::CoderState state;
-    const CarriedBytes carried = carriedBytes(mainCoder.SlidingWindow);
+    const CarriedBytes carried = carriedBytes(testCoder().SlidingWindow);
     std::memcpy(state.twins, carried.data(), sizeof state.twins);
     return state;
 }

@@ -25,7 +25,12 @@ void openScratch(const std::string& name, const Bytes& contents, platform::Strea
 // The marks tick() wrote since the test began.
 extern std::string capturedMarks;
 
-// Resets every engine record and routes progress marks into capturedMarks.
+// The context the engine tests run the coders on, and the names its failures quote.
+CoderContext& testCoder();
+extern std::string readingName;
+extern std::string writingName;
+
+// Resets every engine record of testCoder() and routes progress marks into capturedMarks.
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -45,7 +50,7 @@ FreezeResult freezeBytes(const Bytes& input, int64_t remaining);
 struct DecodeResult {
     Bytes output;
     uint16_t crc = 0;
-    int64_t remaining = 0;  // what the decoder left in EngineIo.remaining
+    int64_t remaining = 0;  // what the decoder left in its EngineIo.remaining
 };
 enum class Method { melt, lz5 };
 DecodeResult decodeBytes(Method method, const Bytes& packed, uint32_t originalSize);

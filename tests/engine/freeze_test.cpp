@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/records.h"
 #include "engine/decoders.h"
 #include "engine/dictionary.h"
 #include "engine/engine_io.h"
@@ -21,6 +20,7 @@
 namespace {
 
 using enginetest::Bytes;
+using enginetest::testCoder;
 using enginetest::freezeBytes;
 using enginetest::hexBytes;
 
@@ -33,14 +33,15 @@ protected:
     enginetest::FreezeResult freezeAndCheck(const Bytes& input, const std::string& what) {
         reference::CoderState state = enginetest::engineCoderState();
         const reference::Frozen expected = reference::freeze(state, input);
-        const uint32_t blocksBefore = ProgressMeter.blocksDone;
+        const uint32_t blocksBefore = testCoder().ProgressMeter.blocksDone;
         const enginetest::FreezeResult frozen = freezeBytes(input);
-        EXPECT_EQ(ProgressMeter.blocksDone - blocksBefore, (input.size() + 4095) / 4096) << what;
+        EXPECT_EQ(testCoder().ProgressMeter.blocksDone - blocksBefore, (input.size() + 4095) / 4096) << what;
         EXPECT_EQ(frozen.packed, expected.packed) << what;
         EXPECT_EQ(frozen.packedSize, frozen.packed.size()) << what;
         EXPECT_EQ(frozen.crc, expected.crc) << what;
         EXPECT_EQ(frozen.frozenSize, input.size()) << what;
-        EXPECT_EQ(std::memcmp(state.twins, mainCoder.SlidingWindow.bytes + WindowSize, sizeof state.twins), 0) << what;
+        const uint8_t* const twins = testCoder().SlidingWindow.bytes + WindowSize;
+        EXPECT_EQ(std::memcmp(state.twins, twins, sizeof state.twins), 0) << what;
         const enginetest::DecodeResult melted =
             enginetest::decodeBytes(enginetest::Method::melt, frozen.packed, static_cast<uint32_t>(input.size()));
         EXPECT_TRUE(melted.output == input) << what << ": melting gives the input back";
@@ -84,7 +85,7 @@ TEST_F(Freeze, NothingIsReadOrWrittenWhenRemainingIsZero) {
     EXPECT_EQ(frozen.packedSize, 0u);
     EXPECT_EQ(frozen.crc, 0);
     EXPECT_EQ(frozen.frozenSize, 0u);
-    EXPECT_EQ(ProgressMeter.blocksDone, 0u);
+    EXPECT_EQ(testCoder().ProgressMeter.blocksDone, 0u);
 }
 
 // The size in the header is taken before the file is read; what counts is what was read.
@@ -117,13 +118,13 @@ TEST_F(Freeze, ReadsNoFurtherThanTheInputLimit) {
         const Bytes first(input.begin(), input.begin() + std::min<std::size_t>(limit, input.size()));
         reference::CoderState state = enginetest::engineCoderState();
         const reference::Frozen expected = reference::freeze(state, first);
-        const uint32_t blocksBefore = ProgressMeter.blocksDone;
-        EngineIo.inputLimit = limit;
+        const uint32_t blocksBefore = testCoder().ProgressMeter.blocksDone;
+        testCoder().EngineIo.inputLimit = limit;
         const enginetest::FreezeResult frozen = freezeBytes(input);
         EXPECT_EQ(frozen.frozenSize, first.size()) << limit;
         EXPECT_EQ(frozen.packed, expected.packed) << limit;
         EXPECT_EQ(frozen.crc, expected.crc) << limit;
-        EXPECT_EQ(ProgressMeter.blocksDone - blocksBefore, (first.size() + 4095) / 4096) << limit;
+        EXPECT_EQ(testCoder().ProgressMeter.blocksDone - blocksBefore, (first.size() + 4095) / 4096) << limit;
     }
 }
 
@@ -156,8 +157,8 @@ TEST_F(Freeze, RoundTripsOverManyShapes) {
         {"long text forcing many rebuilds", enginetest::textLike(400000, 11)},
         {"skewed, deep codes", enginetest::skewed(150000, 12)},
         {"the initial window itself", [] {
-             fillInitialWindow(mainCoder.SlidingWindow);
-             return Bytes(mainCoder.SlidingWindow.bytes, mainCoder.SlidingWindow.bytes + 4096);
+             fillInitialWindow(testCoder().SlidingWindow);
+             return Bytes(testCoder().SlidingWindow.bytes, testCoder().SlidingWindow.bytes + 4096);
          }()},
         {"all byte values ascending, many times", [] {
              Bytes b;
@@ -251,7 +252,7 @@ TEST_F(Freeze, ABytePastTheEndOfInputLeftByThePreviousMemberDecidesATie) {
     leavesSeven[60 + 20] = '7';
 
     freezeAndCheck(leavesSeven, "the member before");
-    ASSERT_EQ(mainCoder.SlidingWindow.bytes[WindowSize + 20], '7');
+    ASSERT_EQ(testCoder().SlidingWindow.bytes[WindowSize + 20], '7');
     const Bytes afterSeven = freezeAndCheck(input, "after a 7").packed;
     freezeAndCheck(leavesZero, "the member before");
     const Bytes afterZero = freezeAndCheck(input, "after a 0").packed;
@@ -264,11 +265,11 @@ TEST_F(Freeze, FailedWriteIsFatalError14) {
         platform::Stream in, full;
         enginetest::openScratch("to-full", enginetest::randomBytes(20000, 1), in);
         full.attach(::open("/dev/full", O_WRONLY));
-        EngineIo.input = &in;
-        EngineIo.output = &full;
-        EngineIo.remaining = 20000;
-        FileState.writingName = "NEW.ZRV";
-        freezeMember();
+        testCoder().EngineIo.input = &in;
+        testCoder().EngineIo.output = &full;
+        testCoder().EngineIo.remaining = 20000;
+        enginetest::writingName = "NEW.ZRV";
+        freezeMember(testCoder());
     };
     EXPECT_EXIT(freezeToFullDisk(), ::testing::ExitedWithCode(2), "NEW.ZRV");
 }

@@ -21,6 +21,7 @@
 namespace {
 
 using enginetest::Bytes;
+using enginetest::testCoder;
 
 std::string bitsOf(const Bytes& bytes, std::size_t count) {
     std::string bits;
@@ -44,8 +45,15 @@ bool sameModel(const AdaptiveHuffmanRecord& h, const reference::Model& m) {
 
 int codeLengthOf(int sym) {
     int length = 0;
-    for (unsigned p = mainCoder.AdaptiveHuffman.parentNode[NodeCount + sym]; p != RootNode; p = mainCoder.AdaptiveHuffman.parentNode[p]) ++length;
+    const uint16_t* const parent = testCoder().AdaptiveHuffman.parentNode;
+    for (unsigned p = parent[NodeCount + sym]; p != RootNode; p = parent[p]) ++length;
     return length;
+}
+
+// A code through the test context's bit writer, as the freeze encoder puts it.
+void put(HuffmanCode code) {
+    PackedOutput out(testCoder());
+    testCoder().bitWriter.putValue(out, code.length, code.bits);
 }
 
 class Huffman : public enginetest::EngineTest {
@@ -55,11 +63,12 @@ protected:
     template <class Body>
     Bytes encoded(Body body) {
         enginetest::openScratch("codes", {}, out);
-        EngineIo.output = &out;
-        EngineIo.packedSize = 0;
-        resetHuffman(mainCoder);
+        testCoder().EngineIo.output = &out;
+        testCoder().EngineIo.packedSize = 0;
+        resetHuffman(testCoder().AdaptiveHuffman);
+        testCoder().bitWriter.reset();
         body();
-        flushBits(mainCoder);
+        flushBits(testCoder());
         EXPECT_TRUE(out.close());
         return testsupport::readHostBytes(enginetest::scratchPath("codes"));
     }
@@ -70,16 +79,17 @@ protected:
     // rebuild, from a reader topped up before each item.
     void startDecoding(const Bytes& packed) {
         enginetest::openScratch("codes-in", packed, in);
-        EngineIo.input = &in;
-        resetHuffman(mainCoder);
-        buildPrefixTable(mainCoder.prefixTable, mainCoder.AdaptiveHuffman, youngTreeBits);
-        packedIn = std::make_unique<PackedInput>(mainCoder);
+        testCoder().EngineIo.input = &in;
+        resetHuffman(testCoder().AdaptiveHuffman);
+        buildPrefixTable(testCoder().prefixTable, testCoder().AdaptiveHuffman, youngTreeBits);
+        packedIn = std::make_unique<PackedInput>(in, testCoder().EngineIo.packedLimit,
+                                                 [] { failCoder(testCoder(), errCannotRead); });
         bits = WideBitReader{};
     }
     int nextSymbol() {
         bits.topUp(*packedIn);
-        AdaptiveHuffmanRecord& h = mainCoder.AdaptiveHuffman;
-        PrefixTableRecord& table = mainCoder.prefixTable;
+        AdaptiveHuffmanRecord& h = testCoder().AdaptiveHuffman;
+        PrefixTableRecord& table = testCoder().prefixTable;
         return table.bits == youngTreeBits ? decodeSymbol<youngTreeBits>(h, table, bits)
                                            : decodeSymbol<settledTreeBits>(h, table, bits);
     }
@@ -98,13 +108,13 @@ TEST_F(Huffman, CodesRightAfterTheReset) {
         {256, "10001100"}, {313, "11000101"}, {1, "110001101"}, {117, "00000001"},
     };
     for (const Case& c : cases) {
-        const Bytes bytes = encoded([&] { encodeSymbol(mainCoder, c.sym); });
+        const Bytes bytes = encoded([&] { put(encodeSymbol(testCoder().AdaptiveHuffman, c.sym)); });
         EXPECT_EQ(bitsOf(bytes, c.code.size()), c.code) << c.sym;
         EXPECT_EQ(bytes.size(), (c.code.size() + 7) / 8);
         startDecoding(bytes);
         EXPECT_EQ(nextSymbol(), c.sym);
     }
-    resetHuffman(mainCoder);
+    resetHuffman(testCoder().AdaptiveHuffman);
     for (int sym = 0; sym < SymbolCount; ++sym) EXPECT_EQ(codeLengthOf(sym), sym < 116 ? 9 : 8) << sym;
 }
 
@@ -112,34 +122,35 @@ TEST_F(Huffman, SymbolZeroThreeTimesAndTheDecoderFollowsTheEncoder) {
     std::vector<AdaptiveHuffmanRecord> encoderStates;
     const Bytes bytes = encoded([&] {
         for (int i = 0; i < 3; ++i) {
-            encodeSymbol(mainCoder, 0);
-            encoderStates.push_back(mainCoder.AdaptiveHuffman);
+            put(encodeSymbol(testCoder().AdaptiveHuffman, 0));
+            encoderStates.push_back(testCoder().AdaptiveHuffman);
         }
     });
     EXPECT_EQ(bitsOf(bytes, 24), "110001100" "11000101" "1100001");
     startDecoding(bytes);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(nextSymbol(), 0);
-        EXPECT_EQ(std::memcmp(&mainCoder.AdaptiveHuffman, &encoderStates[i], sizeof mainCoder.AdaptiveHuffman), 0) << "after symbol " << i;
+        EXPECT_EQ(std::memcmp(&testCoder().AdaptiveHuffman, &encoderStates[i], sizeof(AdaptiveHuffmanRecord)), 0)
+            << "after symbol " << i;
     }
 }
 
 TEST_F(Huffman, UpdatesAndRebuildsAsThePlainModel) {
     std::mt19937 rng(5);
-    resetHuffman(mainCoder);
+    resetHuffman(testCoder().AdaptiveHuffman);
     reference::Model plain;
     int rebuilds = 0;
     for (int i = 0; i < 200000; ++i) {
         const int sym = rng() % 4 ? static_cast<int>(rng() % 40) : static_cast<int>(rng() % SymbolCount);
-        if (mainCoder.AdaptiveHuffman.freq[RootNode] >= MaxFreq) ++rebuilds;
-        updateModel(mainCoder.AdaptiveHuffman, sym);
+        if (testCoder().AdaptiveHuffman.freq[RootNode] >= MaxFreq) ++rebuilds;
+        updateModel(testCoder().AdaptiveHuffman, sym);
         plain.update(sym);
         if (i % 997 == 0) {
-            ASSERT_TRUE(sameModel(mainCoder.AdaptiveHuffman, plain)) << "after update " << i;
-            ASSERT_TRUE(huffmanTreeIsSound(mainCoder.AdaptiveHuffman)) << "after update " << i;
+            ASSERT_TRUE(sameModel(testCoder().AdaptiveHuffman, plain)) << "after update " << i;
+            ASSERT_TRUE(huffmanTreeIsSound(testCoder().AdaptiveHuffman)) << "after update " << i;
         }
     }
-    EXPECT_TRUE(sameModel(mainCoder.AdaptiveHuffman, plain));
+    EXPECT_TRUE(sameModel(testCoder().AdaptiveHuffman, plain));
     EXPECT_GE(rebuilds, 5);
 }
 
@@ -148,9 +159,9 @@ TEST_F(Huffman, UpdatesAndRebuildsAsThePlainModel) {
 // its repairs is found out.
 TEST_F(Huffman, PrefixTableFollowsEveryUpdateAndRebuild) {
     std::mt19937 rng(17);
-    AdaptiveHuffmanRecord& h = mainCoder.AdaptiveHuffman;
-    PrefixTableRecord& table = mainCoder.prefixTable;
-    resetHuffman(mainCoder);
+    AdaptiveHuffmanRecord& h = testCoder().AdaptiveHuffman;
+    PrefixTableRecord& table = testCoder().prefixTable;
+    resetHuffman(testCoder().AdaptiveHuffman);
     buildPrefixTable(table, h, youngTreeBits);  // the rebuilds give the settled tree's
     ASSERT_TRUE(prefixTableIsSound(table, h));
     PrefixTableRecord unrepaired = table;
@@ -175,20 +186,23 @@ TEST_F(Huffman, PrefixTableFollowsEveryUpdateAndRebuild) {
 }
 
 TEST_F(Huffman, RootReaching0x8000RebuildsBeforeTheNextUpdate) {
-    resetHuffman(mainCoder);
-    auto leafWeight = [](int sym) { return mainCoder.AdaptiveHuffman.freq[mainCoder.AdaptiveHuffman.parentNode[NodeCount + sym]]; };
-    for (int i = 0; i < 4; ++i) updateModel(mainCoder.AdaptiveHuffman, 'a');                     // weight 5
-    for (int i = 0; i < 0x8000 - 314 - 4; ++i) updateModel(mainCoder.AdaptiveHuffman, 300);      // the rest of the weight
-    EXPECT_EQ(mainCoder.AdaptiveHuffman.freq[RootNode], 0x8000);
+    resetHuffman(testCoder().AdaptiveHuffman);
+    auto leafWeight = [](int sym) {
+        const AdaptiveHuffmanRecord& h = testCoder().AdaptiveHuffman;
+        return h.freq[h.parentNode[NodeCount + sym]];
+    };
+    for (int i = 0; i < 4; ++i) updateModel(testCoder().AdaptiveHuffman, 'a');                     // weight 5
+    for (int i = 0; i < 0x8000 - 314 - 4; ++i) updateModel(testCoder().AdaptiveHuffman, 300);      // the rest of the weight
+    EXPECT_EQ(testCoder().AdaptiveHuffman.freq[RootNode], 0x8000);
     EXPECT_EQ(leafWeight('a'), 5);
     EXPECT_EQ(leafWeight(300), 0x8000 - 313 - 4);
-    updateModel(mainCoder.AdaptiveHuffman, 'c');
+    updateModel(testCoder().AdaptiveHuffman, 'c');
     EXPECT_EQ(leafWeight('a'), 3);  // odd weights round up
     EXPECT_EQ(leafWeight('b'), 1);  // and 1 stays 1
     EXPECT_EQ(leafWeight(300), (0x8000 - 313 - 4 + 1) / 2);
     EXPECT_EQ(leafWeight('c'), 2);  // halved to 1, then counted
-    EXPECT_EQ(mainCoder.AdaptiveHuffman.freq[RootNode], 3 + (0x8000 - 313 - 4 + 1) / 2 + 2 + 311);
-    EXPECT_TRUE(huffmanTreeIsSound(mainCoder.AdaptiveHuffman));
+    EXPECT_EQ(testCoder().AdaptiveHuffman.freq[RootNode], 3 + (0x8000 - 313 - 4 + 1) / 2 + 2 + 311);
+    EXPECT_TRUE(huffmanTreeIsSound(testCoder().AdaptiveHuffman));
 }
 
 TEST_F(Huffman, CodesLongerThan16BitsGoOutWholeAndComeBack) {
@@ -205,7 +219,7 @@ TEST_F(Huffman, CodesLongerThan16BitsGoOutWholeAndComeBack) {
     const Bytes bytes = encoded([&] {
         for (int sym : symbols) {
             longest = std::max(longest, codeLengthOf(sym));
-            encodeSymbol(mainCoder, sym);
+            put(encodeSymbol(testCoder().AdaptiveHuffman, sym));
         }
     });
     EXPECT_GT(longest, 16);
@@ -225,9 +239,9 @@ TEST_F(Huffman, PositionCodes) {
         {3071, "1110111" "111111"}, {3072, "11110000" "000000"}, {4095, "11111111" "111111"},
     };
     for (const Case& c : cases) {
-        const Bytes bytes = encoded([&] { encodePosition(mainCoder, c.position); });
+        const Bytes bytes = encoded([&] { put(encodePosition(c.position)); });
         EXPECT_EQ(bitsOf(bytes, c.bits.size()), c.bits) << c.position;
-        EXPECT_EQ(EngineIo.packedSize, (c.bits.size() + 7) / 8);
+        EXPECT_EQ(testCoder().EngineIo.packedSize, (c.bits.size() + 7) / 8);
         startDecoding(bytesOfBits(c.bits));
         EXPECT_EQ(nextPosition(), c.position);
     }
@@ -236,8 +250,8 @@ TEST_F(Huffman, PositionCodes) {
     for (int p = 0; p < 4096; ++p) all.push_back(p);
     const Bytes bytes = encoded([&] {
         for (int p : all) {
-            putBits(mainCoder, 3, 0xA000);
-            encodePosition(mainCoder, p);
+            putBits(testCoder(), 3, 0xA000);
+            put(encodePosition(p));
         }
     });
     startDecoding(bytes);

@@ -4,11 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/messages.h"
 #include "core/records.h"
+#include "engine/coder_context.h"
 #include "engine/crc.h"
 #include "engine/decoders.h"
 #include "engine/engine_io.h"
@@ -255,18 +257,26 @@ TEST_F(HeaderFiles, FindFirstHeaderFailures) {
 // Adding one file the way the add command does: placeholder header, freezing, completion.
 class NewMember : public HeaderFiles {
 protected:
+    void SetUp() override {
+        HeaderFiles::SetUp();
+        coder_->readingName = &FileState.readingName;
+        coder_->writingName = &FileState.writingName;
+    }
     void add(const std::string& file, const std::string& name) {
         openFile(file, member_, platform::OpenMode::read);
         FileState.memberStream = &member_;
         FileState.readingName = path(file);
         initHeader(name, 0x20, memberFacts(), newHeader);
         writeHeader(newHeader);
-        EngineIo.input = &member_;
-        EngineIo.output = &archive_;
-        EngineIo.crc = 0;
-        EngineIo.frozenSize = 0;
-        freezeMember();
-        finishHeader(newHeader);
+        EngineIoRecord& io = coder_->EngineIo;
+        io.input = &member_;
+        io.output = &archive_;
+        io.remaining = newHeader.originalSize();
+        io.packedSize = 0;
+        io.crc = 0;
+        io.frozenSize = 0;
+        freezeMember(*coder_);
+        finishHeader(newHeader, *coder_);
     }
     void openArchive() {
         openFile("NEW.ZRV", archive_, platform::OpenMode::createReadWrite);
@@ -290,17 +300,20 @@ protected:
         openFile("NEW.ZRV", archive, platform::OpenMode::read);
         EXPECT_TRUE(readHeader(archive, oldHeader));
         openFile("BACK", out, platform::OpenMode::createWrite);
-        EngineIo.input = &archive;
-        EngineIo.output = &out;
-        EngineIo.remaining = oldHeader.originalSize();
-        EngineIo.crc = 0;
-        meltMember();
+        EngineIoRecord& io = coder_->EngineIo;
+        io.input = &archive;
+        io.output = &out;
+        io.remaining = oldHeader.originalSize();
+        io.crc = 0;
+        meltMember(*coder_);
         out.close();
-        EXPECT_EQ(EngineIo.crc, oldHeader.crc());
+        EXPECT_EQ(io.crc, oldHeader.crc());
         return read("BACK");
     }
 
     platform::Stream member_, archive_;
+    // The adding command's context, quoting the files that the command names.
+    const std::unique_ptr<CoderContext> coder_ = std::make_unique<CoderContext>();
 };
 
 TEST_F(NewMember, CompressibleFileIsFrozen) {
@@ -362,7 +375,6 @@ TEST_F(NewMember, InitHeaderBuildsTheFields) {
     EXPECT_EQ(newHeader.originalSize(), 10u);
     EXPECT_EQ(newHeader.packedSize(), 0u);
     EXPECT_EQ(newHeader.attributes(), 0x21);
-    EXPECT_EQ(EngineIo.remaining, 10);
     EXPECT_EQ(member_.tell(), 0);
     EXPECT_TRUE(newHeader.hasCrc());
     // A failed attribute query is stored as 0; an over-long name never overflows the header.

@@ -3,10 +3,11 @@
 // 16, so the output stays below 256 KiB) and how many of the last bytes lie behind the
 // member's packed bytes (bits 3-7), as the next header does; the rest is the file the member
 // stands in. Whatever the data: the output is at most the size asked for plus the rest of one
-// match, and no more than its packed bytes can expand to; EngineIo.crc is the CRC of exactly
-// the bytes written; nothing behind the member's packed bytes is read.
+// match, and no more than its packed bytes can expand to; the context's EngineIo.crc is the
+// CRC of exactly the bytes written; nothing behind the member's packed bytes is read.
 #include <algorithm>
 
+#include "engine/coder_context.h"
 #include "engine/crc.h"
 #include "engine/decoders.h"
 #include "engine/dictionary.h"
@@ -47,15 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     platform::Stream packed, output;
     openOrFail(packedPath, platform::OpenMode::read, packed);
     openOrFail(outputPath, platform::OpenMode::createReadWrite, output);
-    EngineIo.input = &packed;
-    EngineIo.output = &output;
-    EngineIo.remaining = asked;
-    EngineIo.packedLimit = packedLimit;
+    CoderContext& coder = fuzz::engineCoder();
+    coder.EngineIo.input = &packed;
+    coder.EngineIo.output = &output;
+    coder.EngineIo.remaining = asked;
+    coder.EngineIo.packedLimit = packedLimit;
     const std::optional<int> exitCode = fuzz::runToExit([&] {
         if (melt)
-            meltMember();
+            meltMember(coder);
         else
-            unpackLz5Member();
+            unpackLz5Member(coder);
     });
     fuzz::check(!exitCode, "a decoder ended the process");
     fuzz::check(output.close(), "cannot close the output");
@@ -67,6 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::check(length <= asked + (melt ? meltOverrun : lz5Overrun), "more output than asked for");
     fuzz::check(length <= mostPerPackedByte * (packedLimit + fillBytes) + MaxMatch,
                 "more output than the packed bytes can give");
-    fuzz::check(crcUpdate(0, written.data(), written.size()) == EngineIo.crc, "the CRC is not that of the output");
+    fuzz::check(crcUpdate(0, written.data(), written.size()) == coder.EngineIo.crc, "the CRC is not that of the output");
     return 0;
 }

@@ -26,11 +26,12 @@ void connect(const std::filesystem::path& from, const std::filesystem::path& to,
              platform::Stream& input, platform::Stream& output) {
     openOrFail(from, platform::OpenMode::read, input);
     openOrFail(to, platform::OpenMode::createReadWrite, output);
-    EngineIo.input = &input;
-    EngineIo.output = &output;
-    EngineIo.remaining = static_cast<int64_t>(size);
-    EngineIo.crc = 0;
-    EngineIo.packedSize = 0;
+    EngineIoRecord& io = fuzz::engineCoder().EngineIo;
+    io.input = &input;
+    io.output = &output;
+    io.remaining = static_cast<int64_t>(size);
+    io.crc = 0;
+    io.packedSize = 0;
 }
 
 void roundTrip(const uint8_t* data, std::size_t size) {
@@ -38,25 +39,26 @@ void roundTrip(const uint8_t* data, std::size_t size) {
     const std::filesystem::path packedPath = fuzz::scratchDirectory() / "PACKED";
     const std::filesystem::path meltedPath = fuzz::scratchDirectory() / "MELTED";
     fuzz::writeWholeFile(inputPath, data, size);
+    CoderContext& coder = fuzz::engineCoder();
 
     platform::Stream input, packed;
     connect(inputPath, packedPath, size, input, packed);
-    fuzz::check(!fuzz::runToExit([] { freezeMember(); }), "freezing ended the process");
+    fuzz::check(!fuzz::runToExit([&] { freezeMember(coder); }), "freezing ended the process");
     fuzz::check(packed.close(), "cannot close the packed data");
     input.close();
-    const uint16_t crc = EngineIo.crc;
-    const uint32_t packedSize = EngineIo.packedSize;
+    const uint16_t crc = coder.EngineIo.crc;
+    const uint32_t packedSize = coder.EngineIo.packedSize;
     fuzz::check(crc == crcUpdate(0, data, size), "freezing reported a wrong CRC");
-    fuzz::check(EngineIo.frozenSize == size, "freezing read another number of bytes");
+    fuzz::check(coder.EngineIo.frozenSize == size, "freezing read another number of bytes");
     fuzz::check(fuzz::readWholeFile(packedPath).size() == packedSize, "the packed size is not that written");
 
     platform::Stream packedAgain, melted;
     connect(packedPath, meltedPath, size, packedAgain, melted);
-    fuzz::check(!fuzz::runToExit([] { meltMember(); }), "melting ended the process");
+    fuzz::check(!fuzz::runToExit([&] { meltMember(coder); }), "melting ended the process");
     fuzz::check(melted.close(), "cannot close the melted data");
     packedAgain.close();
-    fuzz::check(EngineIo.remaining == 0, "melting did not end exactly at the original size");
-    fuzz::check(EngineIo.crc == crc, "melting gave another CRC");
+    fuzz::check(coder.EngineIo.remaining == 0, "melting did not end exactly at the original size");
+    fuzz::check(coder.EngineIo.crc == crc, "melting gave another CRC");
     const fuzz::Bytes back = fuzz::readWholeFile(meltedPath);
     fuzz::check(back.size() == size && std::equal(back.begin(), back.end(), data), "melting did not give the input back");
 }
@@ -71,7 +73,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     fuzz::resetProgramState();
-    setCarriedBytes(mainCoder.SlidingWindow, {});  // the carried bytes as at program start
+    setCarriedBytes(fuzz::engineCoder().SlidingWindow, {});  // the carried bytes as at program start
     const std::size_t rest = size - 1;
     const std::size_t split = rest * data[0] / 256;
     roundTrip(data + 1, split);

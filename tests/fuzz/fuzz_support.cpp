@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "core/records.h"
 #include "engine/coder_context.h"
@@ -96,11 +97,17 @@ std::optional<int> runToExit(const std::function<void()>& step) {
     return code;
 }
 
+CoderContext& engineCoder() {
+    static const auto coder = std::make_unique<CoderContext>();
+    return *coder;
+}
+
 void resetProgramState() {
     resetRecords();
-    resetCoder(mainCoder);
-    ProgressMeter.nextMark = neverMark;
-    mainCoder.markWriter = discardMark;
+    CoderContext& coder = engineCoder();
+    resetCoder(coder);
+    coder.ProgressMeter.nextMark = neverMark;
+    coder.markWriter = discardMark;
 }
 
 void fail(const std::string& what) {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+struct CoderContext;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 
@@ -37,8 +39,11 @@ int reportDescriptor();
 // answer N) the step stops there and its exit code comes back.
 std::optional<int> runToExit(const std::function<void()>& step);
 
-// The records and the engine's state as at program start, progress marks discarded.
+// The records as at program start, and engineCoder() as new with its progress marks
+// discarded.
 void resetProgramState();
+// The context that the targets of the engine alone run the coders on.
+CoderContext& engineCoder();
 
 // A failed property: the message, then abort(), which libFuzzer and the replay both report.
 [[noreturn]] void fail(const std::string& what);

@@ -6,23 +6,30 @@
 
 #include "core/records.h"
 #include "engine/engine_io.h"
+#include "ops/command_coder.h"
 #include "ops/progress.h"
 #include "platform/codepage.h"
 #include "tests/support/captured_handle.h"
 
 namespace {
 
+// The line is drawn for the command being run: each test runs as one.
+class ProgressLine : public testing::Test {
+private:
+    const CommandCoder coder_;
+};
+
 // The error-stream bytes of one member of the given size, ticked once per 4096-byte block.
 std::string barOf(uint32_t size, const char* label) {
     testsupport::CapturedHandle err(2);
     startProgress(size, label);
     const uint32_t blocks = static_cast<uint32_t>((uint64_t{size} + 4095) / 4096);
-    for (uint32_t i = 0; i < blocks; ++i) tick();
+    for (uint32_t i = 0; i < blocks; ++i) tick(commandCoder());
     closeProgress();
     return err.text();
 }
 
-TEST(ProgressLine, PlaceholdersAndMarks) {
+TEST_F(ProgressLine, PlaceholdersAndMarks) {
     const std::string label = "Плавим  "_cp866;
     const struct {
         uint32_t size;
@@ -37,15 +44,15 @@ TEST(ProgressLine, PlaceholdersAndMarks) {
     }
 }
 
-TEST(ProgressLine, MarksSpreadOverMoreThan64Blocks) {
+TEST_F(ProgressLine, MarksSpreadOverMoreThan64Blocks) {
     resetRecords();
     testsupport::CapturedHandle err(2);
     startProgress(100 * 4096, "X");
     std::string marksAt;
     for (int block = 0; block < 100; ++block) {
-        const uint32_t before = ProgressMeter.blocksDone;
-        const bool due = before >= ProgressMeter.nextMark;
-        tick();
+        const uint32_t before = commandCoder().ProgressMeter.blocksDone;
+        const bool due = before >= commandCoder().ProgressMeter.nextMark;
+        tick(commandCoder());
         if (due) marksAt += std::to_string(block) + " ";
     }
     err.text();
@@ -53,11 +60,11 @@ TEST(ProgressLine, MarksSpreadOverMoreThan64Blocks) {
     EXPECT_EQ(std::count(marksAt.begin(), marksAt.end(), ' '), 64);
 }
 
-TEST(ProgressLine, SwitchNDrawsNothing) {
+TEST_F(ProgressLine, SwitchNDrawsNothing) {
     resetRecords();
     SwitchFlags.flagN = 1;
     EXPECT_EQ(barOf(50 * 4096, "X"), "");
-    EXPECT_EQ(ProgressMeter.nextMark, neverMark);
+    EXPECT_EQ(commandCoder().ProgressMeter.nextMark, neverMark);
 }
 
 }  // namespace
