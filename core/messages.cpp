@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/records.h"
 #include "platform/calls.h"
 #include "platform/console.h"
 

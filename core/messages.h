@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/records.h"
 #include "core/texts.h"
 #include "platform/file.h"
 #include "platform/stream.h"

@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "core/name_pattern.h"
 #include "core/pattern_table.h"
+#include "core/records.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/file.h"

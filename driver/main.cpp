@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/records.h"
 #include "driver/arguments.h"
 #include "driver/dispatch.h"
 #include "driver/gnu_options.h"

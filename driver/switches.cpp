@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/messages.h"
+#include "core/records.h"
 #include "driver/usage.h"
 #include "platform/console.h"
 

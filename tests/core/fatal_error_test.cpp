@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/messages.h"
+#include "core/records.h"
 #include "platform/codepage.h"
 #include "platform/stream.h"
 #include "tests/support/captured_handle.h"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Keeps the layers: every include of a program file reaches only the targets that layers.py lets
-its target use, no files include each other in a circle, OS headers stay in the targets allowed
-them, and the CMake targets are built from the files and link the targets the table says.
+its target use, no files include each other in a circle, no chain of includes reaches a file
+barred to the target, OS headers stay in the targets allowed them, and the CMake targets are
+built from the files and link the targets the table says.
 
 Usage: check_layers.py ROOT. Prints one finding a line, "path:line: what is wrong", and exits 1
 when there is any, 0 when there is none.
@@ -178,6 +179,42 @@ def shortest_way_back(graph, group, start):
     return []
 
 
+def check_barred(graph, findings):
+    """Each include of a file whose target has barred files, that leads to one of them; the
+    chain of includes from there is given."""
+    for path in sorted(graph):
+        target = target_of(path)
+        barred = set(layers.BARRED.get(target.name, [])) if target else set()
+        if not barred:
+            continue
+        for line, included in graph[path]:
+            chain = chain_to(graph, included, barred)
+            if chain:
+                way = " -> ".join(chain)
+                findings.append(f"{path}:{line}: {target.name} may not reach {chain[-1]} ({way})")
+
+
+def chain_to(graph, start, goals):
+    """The shortest chain of files from start to one of goals, by includes; empty for none."""
+    came_from = {start: None}
+    frontier = [start]
+    while frontier:
+        following = []
+        for node in frontier:
+            if node in goals:
+                chain = []
+                while node is not None:
+                    chain.append(node)
+                    node = came_from[node]
+                return chain[::-1]
+            for _, nxt in graph.get(node, []):
+                if nxt not in came_from:
+                    came_from[nxt] = node
+                    following.append(nxt)
+        frontier = following
+    return []
+
+
 def check_circles(graph, findings):
     for steps in circles(graph):
         first, line = steps[0]
@@ -229,6 +266,7 @@ def check(root):
     files = program_files(root)
     graph = check_includes(root, files, findings)
     check_circles(graph, findings)
+    check_barred(graph, findings)
     check_cmake(root, files, findings)
     return findings
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The layer check on its fixture trees: fixture/faulty has one planted fault of each kind and
 must fail with exactly those findings; fixture/clean uses every layer as allowed (a diamond, an
-include beside its includer, OS headers in platform and bench, a test tree and a build tree that
-break every rule) and must pass.
+include beside its includer, OS headers in platform and bench, a file barred to the engine that
+a layer above it reaches, a test tree and a build tree that break every rule) and must pass.
 
 Usage: check_test.py faulty|clean
 """
@@ -32,6 +32,8 @@ PLANTED = [
     "format/header.h:2 -> format/selection.h:3 -> format/method.h:3 -> format/header.h",
     # an upward link, on the second line of its call
     "engine/CMakeLists.txt:3: engine may not link format; engine may use messages, platform",
+    # a file that the engine may not reach, through a file it may include
+    "engine/crc.cpp:2: engine may not reach core/records.h (core/messages.h -> core/records.h)",
     # a file built into another target than the table's
     "ops/CMakeLists.txt:1: ops/list.cpp is built into collect, but the layer table puts it in ops",
     # a target that the table does not know

@@ -33,6 +33,11 @@ TARGETS = [
     Target("bench", ["bench/*"], ["engine", "messages", "platform"], os_headers=True),
 ]
 
+# Files that a target may not reach, by any chain of includes, although it may use their target:
+# the engine knows no command line and no files of the run; what it needs of them comes in its
+# coder context.
+BARRED = {"engine": ["core/records.h", "core/file_state.h"]}
+
 # Executables count as the target their main belongs to.
 PROGRAMS = {"zrv": "entry", "zrv-bench": "bench"}
 
