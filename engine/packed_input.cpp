@@ -4,7 +4,7 @@
 #include <utility>
 
 PackedInput::PackedInput(platform::Stream& source, uint32_t packedLimit, std::function<void()> onReadFailure)
-    : source_(source), onReadFailure_(std::move(onReadFailure)), left_(packedLimit) {}
+    : source_(source), left_(packedLimit), onReadFailure_(std::move(onReadFailure)) {}
 
 int PackedInput::refill() {
     if (left_ > 0) {

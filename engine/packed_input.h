@@ -38,10 +38,10 @@ private:
     int refill();
 
     platform::Stream& source_;
-    std::function<void()> onReadFailure_;
     uint32_t left_;        // packed bytes not yet taken from the source
     uint32_t pos_ = 0;     // bytes_[pos_ .. end_) are still to come
     uint32_t end_ = 0;
     uint32_t pastEnd_ = 0;
     uint8_t bytes_[readSize];
+    std::function<void()> onReadFailure_;  // behind the block, away from what the loop reads
 };
