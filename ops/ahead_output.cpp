@@ -45,7 +45,8 @@ void prepareAheadCoder(CoderContext& coder) {
 
 void reopenUnchanged(const std::string& hostPath, const platform::FileFacts& facts, platform::Stream& stream) {
     platform::Handle handle = platform::noHandle;
-    if (platform::openHostForReading(hostPath, handle) != platform::Status::ok) throwCoderFailure(errCannotRead);
+    if (platform::openFile(platform::HostPath{hostPath}, platform::OpenMode::read, handle) != platform::Status::ok)
+        throwCoderFailure(errCannotRead);
     stream.attach(handle);  // closes it again
     platform::FileFacts now;
     if (platform::fileFacts(handle, now) != platform::Status::ok || !(now == facts)) throwCoderFailure(errCannotRead);

@@ -90,7 +90,8 @@ std::unique_ptr<AheadJob> FreezeAhead::next() {
         const std::size_t index = made_++;
         const PlannedFreeze& entry = plan_[index];
         platform::Handle handle = platform::noHandle;
-        if (platform::openHostForReading(entry.hostPath, handle) != platform::Status::ok) continue;
+        const platform::HostPath path{entry.hostPath};
+        if (platform::openFile(path, platform::OpenMode::read, handle) != platform::Status::ok) continue;
         platform::Stream file;
         file.attachAt(handle, 0);  // closes it again; just opened, it stands at 0
         auto job = std::make_unique<FrozenFile>();

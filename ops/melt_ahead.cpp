@@ -72,7 +72,7 @@ bool openAgain(const std::string& hostPath, platform::Stream& archive, platform:
     platform::FileFacts original;
     platform::Handle handle = platform::noHandle;
     if (platform::fileFacts(archive.handle(), original) != platform::Status::ok ||
-        platform::openHostForReading(hostPath, handle) != platform::Status::ok)
+        platform::openFile(platform::HostPath{hostPath}, platform::OpenMode::read, handle) != platform::Status::ok)
         return false;
     again.attach(handle);
     return platform::fileFacts(handle, facts) == platform::Status::ok && facts == original;

@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -66,12 +67,7 @@ std::string containingDirectory(const std::string& host) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
 }
 
-}  // namespace
-
-Status openFile(std::string_view dosPath, OpenMode mode, Handle& handle) {
-    handle = noHandle;
-    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
-    const std::string host = hostPath(dosPath);
+Status openHost(const std::string& host, OpenMode mode, Handle& handle) {
     int flags = O_CLOEXEC;
     mode_t permissions = 0666;
     switch (mode) {
@@ -101,6 +97,21 @@ Status openFile(std::string_view dosPath, OpenMode mode, Handle& handle) {
     }
     handle = fd;
     return Status::ok;
+}
+
+}  // namespace
+
+Status openFile(std::string_view dosPath, OpenMode mode, Handle& handle) {
+    handle = noHandle;
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    return openHost(hostPath(dosPath), mode, handle);
+}
+
+Status openFile(HostPath path, OpenMode mode, Handle& handle) {
+    assert(mode == OpenMode::read);  // a file made or written is noted in the lookups
+    handle = noHandle;
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    return openHost(path.path, mode, handle);
 }
 
 Status openNullDevice(Handle& handle) {

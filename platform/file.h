@@ -37,7 +37,16 @@ inline constexpr uint16_t attrDirectory = 0x10;
 inline constexpr uint16_t attrArchive = 0x20;
 inline constexpr uint16_t attrMissing = 0x8000;
 
+// A path of the host's own, taken as it is: no DOS name conversion and no directory lookups,
+// as the threads that code members ahead must open their files. Opened for reading only.
+struct HostPath {
+    const std::string& path;
+};
+
+// Only regular files open; anything else counts as missing (a directory as access denied).
+// Without blocking on a FIFO that waits for its writer.
 Status openFile(std::string_view dosPath, OpenMode mode, Handle& handle);
+Status openFile(HostPath path, OpenMode mode, Handle& handle);
 Status openNullDevice(Handle& handle);
 // Bytes read (0 at the end of the file), or -1 when the read fails.
 long readFile(Handle handle, void* buffer, std::size_t count);

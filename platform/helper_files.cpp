@@ -18,22 +18,6 @@ std::atomic<unsigned> scratchNumber{0};
 
 }  // namespace
 
-Status openHostForReading(const std::string& hostPath, Handle& handle) {
-    handle = noHandle;
-    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
-    int fd;
-    while ((fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) < 0 && errno == EINTR) {
-    }
-    if (fd < 0) return errno == ENXIO ? Status::notFound : statusOfErrno(errno);  // ENXIO: a socket
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return Status::notFound;
-    }
-    handle = fd;  // O_NONBLOCK changes nothing for a regular file: it is left on
-    return Status::ok;
-}
-
 Status fileFacts(Handle handle, FileFacts& facts) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
     struct stat info {};

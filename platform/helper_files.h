@@ -27,9 +27,6 @@ struct FileFacts {
     }
 };
 
-// Opens an existing regular file by its host path for reading, without blocking on a FIFO;
-// anything else counts as missing.
-Status openHostForReading(const std::string& hostPath, Handle& handle);
 Status fileFacts(Handle handle, FileFacts& facts);
 // Reads up to count bytes at offset without moving the handle's position: fewer only at the
 // end of the file; -1 when the read fails.
