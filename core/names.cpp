@@ -24,26 +24,13 @@ unsigned char byteAt(std::string_view s, std::size_t i) {
 
 bool isLeadByte(unsigned char b) { return platform::isLeadByteOfName(b); }
 
-std::string& upcaseName(std::string& name) {
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto b = static_cast<unsigned char>(name[i]);
-        if (isLeadByte(b))
-            ++i;  // the second byte of a two-byte character stays as it is
-        else if (b >= 'a' && b <= 'z')
-            name[i] = static_cast<char>(b - 32);
-    }
-    return name;
-}
+std::string& upcaseName(std::string& name) { return platform::upcaseDosName(name); }
 
 std::string& lowercaseDosName(std::string& name) {
     // The letters of a name, without the second bytes of its two-byte characters.
     const auto forEachLetter = [&name](auto&& visit) {
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            if (isLeadByte(static_cast<unsigned char>(name[i])))
-                ++i;
-            else
-                visit(name[i]);
-        }
+        for (platform::NameCursor c(name); !c.atEnd(); c.next())
+            if (c.single() != '\0') visit(name[c.position()]);
     };
     bool hasLower = false;
     forEachLetter([&](char c) { hasLower = hasLower || (c >= 'a' && c <= 'z'); });

@@ -195,7 +195,7 @@ void collectFiles() {
         const std::string& directory = entry.directory;
         std::string path;
         std::size_t storedStart = 0;
-        if (directory.size() >= 2 && directory[1] == ':' && !isLeadByte(static_cast<unsigned char>(directory[0]))) {
+        if (platform::drivePrefixLength(directory) > 0) {
             path = directory;
             storedStart = 2;
         } else {

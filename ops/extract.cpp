@@ -31,16 +31,12 @@ platform::Stream nullFile;    // command t
 // drive prefixes and separators dropped, so that it can only name a place below the target.
 std::string relativeName(std::string_view stored) {
     std::string name(stored);
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (isLeadByte(static_cast<unsigned char>(name[i])))
-            ++i;
-        else if (name[i] == '/')
-            name[i] = '\\';
-    }
+    for (platform::NameCursor c(name); !c.atEnd(); c.next())
+        if (c.single() == '/') name[c.position()] = '\\';
     std::size_t start = 0;
     for (;;) {
-        if (name.size() - start >= 2 && name[start + 1] == ':' && !isLeadByte(static_cast<unsigned char>(name[start])))
-            start += 2;
+        if (const std::size_t drive = platform::drivePrefixLength(std::string_view(name).substr(start)); drive > 0)
+            start += drive;
         else if (start < name.size() && name[start] == '\\')
             ++start;
         else
@@ -185,8 +181,7 @@ bool decodedMemberDamaged() {
 }
 
 bool prepareOutput(const std::string& path) {
-    std::size_t start = 0;
-    if (path.size() >= 2 && path[1] == ':' && !isLeadByte(static_cast<unsigned char>(path[0]))) start = 2;
+    std::size_t start = platform::drivePrefixLength(path);
     if (start < path.size() && path[start] == '\\') ++start;
 
     char answer = SwitchFlags.flagM ? 'Y' : 'N';

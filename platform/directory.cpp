@@ -28,13 +28,8 @@ uint16_t hiddenAttribute(const std::string& hostName) {
 // A "\" or ":" that DOS would read as a separator or a drive (not the second byte of a
 // two-byte character): such a name is no name of one entry.
 bool holdsSeparator(std::string_view name) {
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto b = static_cast<unsigned char>(name[i]);
-        if (isLeadByteOfName(b))
-            ++i;
-        else if (b == '\\' || b == ':')
-            return true;
-    }
+    for (NameCursor c(name); !c.atEnd(); c.next())
+        if (c.single() == '\\' || c.single() == ':') return true;
     return false;
 }
 

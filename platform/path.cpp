@@ -19,17 +19,10 @@ namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::size_t drivePrefixLength(std::string_view dosPath) {
-    return dosPath.size() >= 2 && dosPath[1] == ':' && !isLeadByteOfName(dosPath[0]) ? 2 : 0;
-}
-
 // A name whose last byte is a lead byte without its partner is the same DOS name as no other.
 bool endsInLoneLeadByte(std::string_view name) {
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (!isLeadByteOfName(name[i])) continue;
-        if (i + 1 == name.size()) return true;
-        ++i;
-    }
+    for (NameCursor c(name); !c.atEnd(); c.next())
+        if (c.position() + 1 == name.size() && isLeadByteOfName(name.back())) return true;
     return false;
 }
 
@@ -116,8 +109,8 @@ std::string hostDirectoryOf(std::string_view dosDirectory) {
 
 std::size_t lastComponentStart(std::string_view dosPath) {
     std::size_t start = drivePrefixLength(dosPath);
-    for (std::size_t k = start; k < dosPath.size(); k += isLeadByteOfName(dosPath[k]) && k + 1 < dosPath.size() ? 2 : 1)
-        if (isSeparator(dosPath[k])) start = k + 1;
+    for (NameCursor c(dosPath, start); !c.atEnd(); c.next())
+        if (isSeparator(c.single())) start = c.position() + 1;
     return start;
 }
 
@@ -131,16 +124,15 @@ std::string hostPath(std::string_view dosPath) {
     return host;
 }
 
+std::string& upcaseDosName(std::string& name) {
+    for (NameCursor c(name); !c.atEnd(); c.next())
+        if (const char b = c.single(); b >= 'a' && b <= 'z') name[c.position()] = static_cast<char>(b - 32);
+    return name;
+}
+
 std::string upperDosName(std::string_view name) {
     std::string upper(name);
-    for (std::size_t i = 0; i < upper.size(); ++i) {
-        const auto b = static_cast<unsigned char>(upper[i]);
-        if (isLeadByteOfName(b))
-            ++i;
-        else if (b >= 'a' && b <= 'z')
-            upper[i] = static_cast<char>(b - 32);
-    }
-    return upper;
+    return upcaseDosName(upper);
 }
 
 std::string shellQuote(std::string_view hostText) {

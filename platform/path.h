@@ -1,6 +1,7 @@
 // DOS-form paths resolved onto the host's tree.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -24,8 +25,34 @@ constexpr bool isLeadByteOfName(unsigned char b) {
     return (b >= 0x80 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFD);
 }
 
+// A walk through a CP866 name by characters, for the walks that look for one-byte characters
+// (letters, separators, ":"): a lead byte and the byte after it are one character, which is
+// none of those.
+class NameCursor {
+public:
+    explicit NameCursor(std::string_view name, std::size_t position = 0) : name_(name), position_(position) {}
+
+    bool atEnd() const { return position_ >= name_.size(); }
+    std::size_t position() const { return position_; }
+    // The byte of a one-byte character; 0 for a two-byte one.
+    char single() const { return isLeadByteOfName(name_[position_]) ? '\0' : name_[position_]; }
+    // On to the next character; a lead byte at the end takes the walk to the end.
+    void next() { position_ = std::min(position_ + (isLeadByteOfName(name_[position_]) ? 2 : 1), name_.size()); }
+
+private:
+    std::string_view name_;
+    std::size_t position_;
+};
+
+// The length of the drive prefix ("X:") that a DOS-form path begins with, 0 for none: a ":"
+// behind a lead byte is the second byte of a character.
+constexpr std::size_t drivePrefixLength(std::string_view dosPath) {
+    return dosPath.size() >= 2 && dosPath[1] == ':' && !isLeadByteOfName(dosPath[0]) ? 2 : 0;
+}
+
 // A CP866 name as DOS compares names: ASCII letters upper-cased, the byte after a lead byte
-// kept as it is.
+// kept as it is. In place, or as a copy.
+std::string& upcaseDosName(std::string& name);
 std::string upperDosName(std::string_view name);
 
 // Eight hex digits that tell the files this user's runs make for one directory (a DOS-form

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/names.h"
+#include "platform/path.h"
 
 namespace {
 
@@ -35,9 +36,9 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 // Where the part that begins at start ends: at the next separator that is not the second byte
 // of a two-byte character, or at the end.
 std::size_t partEnd(std::string_view name, std::size_t start) {
-    std::size_t i = start;
-    while (i < name.size() && !isSeparator(name[i])) i += isLeadByte(static_cast<unsigned char>(name[i])) ? 2 : 1;
-    return std::min(i, name.size());
+    platform::NameCursor c(name, start);
+    while (!c.atEnd() && !isSeparator(c.single())) c.next();
+    return c.position();
 }
 
 }  // namespace

@@ -94,6 +94,30 @@ std::string throughShell(const std::string& word) {
     return out;
 }
 
+// The drive prefix and the last component: a ":" or "\" behind a lead byte is the second byte
+// of a character, and a lead byte at the end has no partner to take.
+TEST(DosPathParts, DrivePrefixAndLastComponentStepOverTwoByteCharacters) {
+    const struct {
+        const char* description;
+        std::string dosPath;
+        std::size_t drive;
+        std::size_t lastComponent;
+    } rows[] = {
+        {"empty", "", 0, 0},
+        {"a drive and a path", "C:\\A\\B.TXT", 2, 5},
+        {"a drive before a relative name", "C:NAME", 2, 2},
+        {"a colon behind a lead byte", "\x8A:X", 0, 0},
+        {"a backslash behind a lead byte", "\x8A\\B", 0, 0},
+        {"a two-byte character ending in a backslash last", "A\\\x8A\\", 0, 2},
+        {"a lone lead byte last", "A\\\xE0", 0, 2},
+        {"a backslash after a two-byte character", "\xE0\x41\\B", 0, 3},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(platform::drivePrefixLength(row.dosPath), row.drive) << row.description;
+        EXPECT_EQ(platform::lastComponentStart(row.dosPath), row.lastComponent) << row.description;
+    }
+}
+
 TEST(ShellQuote, TheShellGetsBackTheExactWord) {
     const std::string words[] = {
         "plain", "it's", "'", "''", "a'b'c", "two words", "$HOME", "`false`", "back\\slash",
