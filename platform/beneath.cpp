@@ -269,13 +269,13 @@ Status createOutput(std::string_view dosBase, std::string_view dosPath, Handle& 
     if (walk.reach != Reach::reached) return statusOf(walk.reach);
     if (!namedTemporaries && unnamedFilesPossible()) {
         // Unnamed until complete: a failure at any point leaves nothing behind.
-        const int fd = ::openat(walk.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        const int fd = openUnnamed(walk.fd, ".", O_WRONLY, 0666);
         if (fd >= 0) {
             handle = fd;
             return Status::ok;
         }
         // A file system or kernel without unnamed files: a temporary name instead.
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return statusOfErrno(errno);
+        if (!unnamedFilesRefused(errno)) return statusOfErrno(errno);
     }
     for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
         const std::string name = temporaryName();

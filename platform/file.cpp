@@ -114,6 +114,12 @@ Status openFile(HostPath path, OpenMode mode, Handle& handle) {
     return openHost(path.path, mode, handle);
 }
 
+int openUnnamed(int dir, const char* path, int access, mode_t permissions) {
+    return ::openat(dir, path, O_TMPFILE | access | O_CLOEXEC, permissions);
+}
+
+bool unnamedFilesRefused(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
 Status openNullDevice(Handle& handle) {
     handle = noHandle;
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);

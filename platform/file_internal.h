@@ -23,6 +23,14 @@ Status lookupStatus(int error);
 // The names of a host directory ("" or ending in "/") in byte order.
 Status readHostNames(const std::string& hostDirectory, std::vector<std::string>& hostNames);
 
+// A new unnamed file (O_TMPFILE) in the directory at path, which is taken from dir as openat
+// takes it, opened with the access flags (O_WRONLY or O_RDWR, with O_EXCL for a file that is
+// never to get a name) and the permissions; -1 with errno as the open leaves it.
+int openUnnamed(int dir, const char* path, int access, mode_t permissions);
+// True for an errno of openUnnamed by which the kernel or the directory's file system makes no
+// unnamed files: a named file must do instead.
+bool unnamedFilesRefused(int error);
+
 // Read-only as DOS sees a file: its owner may not write it.
 inline bool isReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
 

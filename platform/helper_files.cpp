@@ -49,8 +49,8 @@ Status createScratchFile(const std::string& hostDirectory, Handle& handle) {
     handle = noHandle;
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
     const std::string directory = hostDirectory.empty() ? "." : hostDirectory;
-    int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    int fd = openUnnamed(AT_FDCWD, directory.c_str(), O_RDWR | O_EXCL, 0600);
+    if (fd < 0 && unnamedFilesRefused(errno)) {
         // No unnamed files here: a name that no other file has, gone again before any use.
         char name[64];
         for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
