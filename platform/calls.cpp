@@ -103,4 +103,6 @@ void becomeHelperThread() {
 
 void stopHelperCalls(bool stop) { helpersStopping = stop; }
 
+bool onHelperThread() { return helperThread; }
+
 }  // namespace platform
