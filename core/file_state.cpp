@@ -1,10 +1,20 @@
 #include "core/file_state.h"
 
+#include <cassert>
+
 #include "core/messages.h"
 #include "core/records.h"
 #include "platform/beneath.h"
+#include "platform/calls.h"
 
 namespace {
+
+// FileState, which only the main thread may touch: what a helper does is its job's, seen by
+// the main thread when it takes the job, never a file of the clean-up's.
+FileStateRecord& record() {
+    assert(!platform::onHelperThread());
+    return FileState;
+}
 
 // A new private file of exactly this name, or FatalError 7 naming it (25 when access is denied).
 void claim(const std::string& name, platform::Stream& stream) {
@@ -12,31 +22,31 @@ void claim(const std::string& name, platform::Stream& stream) {
 }
 
 void recordOutputFile(const std::string& name, platform::Stream& stream) {
-    FileState.outputName = name;
-    FileState.memberStream = &stream;
+    record().outputName = name;
+    record().memberStream = &stream;
 }
 
 // The output has its name once placed says so: from then on it is no output of the
 // clean-up's, and it is closed.
 platform::Status endOutput(platform::Stream& stream, platform::Status placed) {
     if (placed != platform::Status::ok) return placed;
-    FileState.memberStream = nullptr;
-    FileState.outputName.clear();
+    record().memberStream = nullptr;
+    record().outputName.clear();
     return stream.close() ? placed : platform::Status::failed;
 }
 
 }  // namespace
 
-void trackArchiveStream(platform::Stream* stream) { FileState.archiveStream = stream; }
+void trackArchiveStream(platform::Stream* stream) { record().archiveStream = stream; }
 void trackMemberStream(platform::Stream* stream) {
-    FileState.memberStream = stream;
-    FileState.outputName.clear();
+    record().memberStream = stream;
+    record().outputName.clear();
 }
 
 void claimTempArchive(const std::string& name, platform::Stream& stream) {
     claim(name, stream);
-    FileState.tempArchiveName = name;
-    FileState.tempArchiveStream = &stream;
+    record().tempArchiveName = name;
+    record().tempArchiveStream = &stream;
 }
 
 void claimOutputFile(const std::string& name, platform::Stream& stream) {
@@ -75,8 +85,8 @@ std::string claimFreeOutputFile(const std::string& directory, std::string_view b
 std::string claimFreeTempArchive(const std::string& directory, std::string_view base, std::string_view extension,
                                  platform::Stream& stream) {
     const std::string name = claimFree(directory, base, extension, stream);
-    FileState.tempArchiveName = name;
-    FileState.tempArchiveStream = &stream;
+    record().tempArchiveName = name;
+    record().tempArchiveStream = &stream;
     return name;
 }
 
@@ -87,85 +97,85 @@ platform::Status writeBeside(std::string_view base, std::string_view target, pla
     if (status != platform::Status::ok) return status;
     stream.close();
     stream.attachAt(handle, 0);
-    FileState.outputName = temporary;  // none for an unnamed file, which the close discards
-    FileState.memberStream = &stream;
+    record().outputName = temporary;  // none for an unnamed file, which the close discards
+    record().memberStream = &stream;
     return status;
 }
 
 platform::Status commitBeside(std::string_view base, std::string_view target, std::optional<uint16_t> attributes) {
-    platform::Stream& stream = *FileState.memberStream;
+    platform::Stream& stream = *record().memberStream;
     if (!stream.flush()) return platform::Status::failed;
     return endOutput(stream,
-                     platform::commitOutput(stream.handle(), base, target, FileState.outputName, attributes));
+                     platform::commitOutput(stream.handle(), base, target, record().outputName, attributes));
 }
 
 platform::Status commitBesideAsNew(std::string_view base, std::string_view target) {
-    platform::Stream& stream = *FileState.memberStream;
+    platform::Stream& stream = *record().memberStream;
     if (!stream.flush()) return platform::Status::failed;
-    return endOutput(stream, platform::commitOutputAsNew(stream.handle(), base, target, FileState.outputName));
+    return endOutput(stream, platform::commitOutputAsNew(stream.handle(), base, target, record().outputName));
 }
 
 platform::Status keepBeside(std::string_view base, std::string_view target, std::string& keptName) {
-    platform::Stream& stream = *FileState.memberStream;
+    platform::Stream& stream = *record().memberStream;
     if (!stream.flush()) return platform::Status::failed;
     return endOutput(stream,
-                     platform::keepOutputBeside(stream.handle(), base, target, FileState.outputName, keptName));
+                     platform::keepOutputBeside(stream.handle(), base, target, record().outputName, keptName));
 }
 
 platform::Status releaseOutputFile() {
-    if (FileState.memberStream) FileState.memberStream->close();
-    const platform::Status status = platform::deleteFile(FileState.outputName);
-    FileState.memberStream = nullptr;
-    FileState.outputName.clear();
+    if (record().memberStream) record().memberStream->close();
+    const platform::Status status = platform::deleteFile(record().outputName);
+    record().memberStream = nullptr;
+    record().outputName.clear();
     return status;
 }
 
 platform::Status releaseTempArchive() {
-    if (FileState.tempArchiveStream) FileState.tempArchiveStream->close();
-    const platform::Status status = platform::deleteFile(FileState.tempArchiveName);
+    if (record().tempArchiveStream) record().tempArchiveStream->close();
+    const platform::Status status = platform::deleteFile(record().tempArchiveName);
     keepTempArchive();
     return status;
 }
 
-void keepTempArchive() { FileState.tempArchiveStream = nullptr; }
+void keepTempArchive() { record().tempArchiveStream = nullptr; }
 
 platform::Status makeBackup(std::string_view archive, const std::string& backup) {
     platform::Status status = platform::linkFile(archive, backup);
     const bool linked = status == platform::Status::ok;
     if (!linked && status != platform::Status::exists) status = platform::renameFile(archive, backup);
     if (status != platform::Status::ok) return status;
-    FileState.backupName = backup;
-    FileState.archiveInPlace = linked;
+    record().backupName = backup;
+    record().archiveInPlace = linked;
     return status;
 }
 
 platform::Status restoreBackup(std::string_view archive) {
-    if (FileState.archiveInPlace) return removeBackup();
-    const platform::Status status = platform::renameFile(FileState.backupName, archive);
-    if (status == platform::Status::ok) FileState.backupName.clear();
+    if (record().archiveInPlace) return removeBackup();
+    const platform::Status status = platform::renameFile(record().backupName, archive);
+    if (status == platform::Status::ok) record().backupName.clear();
     return status;
 }
 
-void archiveReplaced() { FileState.archiveInPlace = true; }
+void archiveReplaced() { record().archiveInPlace = true; }
 
 platform::Status removeBackup() {
-    const platform::Status status = platform::deleteFile(FileState.backupName);
-    FileState.backupName.clear();
+    const platform::Status status = platform::deleteFile(record().backupName);
+    record().backupName.clear();
     return status;
 }
 
-void enterCopyPhase() { FileState.copyingToArchive = true; }
+void enterCopyPhase() { record().copyingToArchive = true; }
 
-void recordCopy(const std::string& name) { FileState.copyName = name; }
+void recordCopy(const std::string& name) { record().copyName = name; }
 
 void claimCopy(const std::string& name, platform::Stream& copy) {
     claim(name, copy);
-    FileState.copyName = name;
-    FileState.archiveStream = &copy;
+    record().copyName = name;
+    record().archiveStream = &copy;
 }
 
 void leaveCopyPhase() {
-    FileState.copyingToArchive = false;
-    FileState.copyName.clear();
-    FileState.archiveStream = nullptr;
+    record().copyingToArchive = false;
+    record().copyName.clear();
+    record().archiveStream = nullptr;
 }

@@ -26,12 +26,21 @@ std::string textf(const char* format, ...) {
     return text;
 }
 
-void printError(std::string_view text) { platform::writeErrorText(text); }
+// Helpers print nothing and never end the process: every way to the screen, and every end,
+// checks that it is the main thread's.
+
+void printError(std::string_view text) {
+    assert(!platform::onHelperThread());
+    platform::writeErrorText(text);
+}
+
 void printResult(std::string_view text) {
+    assert(!platform::onHelperThread());
     if (!platform::Stream::standardOutput().writeText(text)) fatalError(errCannotWrite, standardOutputName);
 }
 
 void printResultBytes(std::string_view bytes) {
+    assert(!platform::onHelperThread());
     if (!platform::Stream::standardOutput().write(bytes.data(), bytes.size()))
         fatalError(errCannotWrite, standardOutputName);
 }
@@ -53,6 +62,7 @@ std::string shownName(std::string_view name) {
 }
 
 void exitProgram(int code) {
+    assert(!platform::onHelperThread());
     if (!platform::Stream::standardOutput().flush()) fatalError(errCannotWrite, standardOutputName);
     platform::exitProcess(code);
 }
@@ -61,6 +71,7 @@ namespace {
 
 // The message of text and name (none without a text), then the clean-up and the end.
 [[noreturn]] void raise(const char* text, const std::string_view* name) {
+    assert(!platform::onHelperThread());
     platform::setBreakChecking(false);  // the clean-up runs to its end
     FileStateRecord& state = FileState;
     if (state.copyingToArchive) {
@@ -105,6 +116,7 @@ void printNotice(std::string_view text, std::string_view name) {
 }
 
 char askYesNo() {
+    assert(!platform::onHelperThread());
     char answer = 0;
     bool inputEnded = false;
     while (answer != 'Y' && answer != 'N') {

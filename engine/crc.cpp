@@ -34,7 +34,7 @@ uint16_t crcBySlices(uint16_t crc, const uint8_t* bytes, std::size_t count) {
     return crc;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(ZRV_PORTABLE)
 
 // Sixteen bytes at a time with the processor's carry-less multiply. Read as polynomials with
 // the first bit as the highest power, the message is A x^128 + B for the bytes A before the last

@@ -67,7 +67,7 @@ inline uint32_t loadLinks(const DictionaryNode& n) {
 // should be, which leaves the walk waiting only for the string compare.
 inline unsigned linkTowards(const Comparison& c, uint32_t links) {
     unsigned next = links & 0xFFFFu;
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(ZRV_PORTABLE)
     const unsigned greater = links >> 16;
     asm("cmp %[key], %[candidate]\n\tcmovb %[greater], %[next]"
         : [next] "+r"(next)
@@ -84,7 +84,7 @@ inline unsigned linkTowards(const Comparison& c, uint32_t links) {
 // or a pointer.
 template <typename T>
 inline T chooseWithoutBranch(bool c, T a, T b) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(ZRV_PORTABLE)
     asm("test %[c], %[c]\n\tcmovnz %[a], %[b]" : [b] "+r"(b) : [c] "r"(c), [a] "r"(a) : "cc");
     return b;
 #else

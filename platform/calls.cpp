@@ -20,14 +20,16 @@ std::atomic<bool> helpersStopping{false};
 extern "C" void onBreakSignal(int) { breakFlag = 1; }
 
 #ifdef ZRV_FAULT_INJECTION
-// ZRV_FAULT="N:kind" makes the Nth platform call (counted from 1) fail; kind is "write"
-// (an I/O error), "full" (no room on the disk), "break" (a Ctrl-Break arrives just before it)
-// or "kill" (the process ends at once by SIGKILL, as by kill -9 or a power loss: no clean-up).
+// ZRV_FAULT="N:kind" makes the main thread's Nth platform call (counted from 1) fail; kind is
+// "write" (an I/O error), "full" (no room on the disk), "break" (a Ctrl-Break arrives just
+// before it) or "kill" (the process ends at once by SIGKILL, as by kill -9 or a power loss: no
+// clean-up). The helpers' calls are not counted: they come in an order of their own at each
+// run, and would make the Nth call another one at every run and every number of threads.
 struct FaultPlan {
     long callNumber = 0;
     char kind = 0;
 };
-std::atomic<long> callsSoFar{0};  // helper threads' calls count too
+long callsSoFar = 0;  // the main thread's only
 
 FaultPlan& faultPlan() {
     static FaultPlan plan = [] {
@@ -74,7 +76,7 @@ Fault enterCall() {
 #ifdef ZRV_FAULT_INJECTION
     FaultPlan& plan = faultPlan();
     Fault fault = Fault::none;
-    if (plan.callNumber > 0 && ++callsSoFar == plan.callNumber) {
+    if (plan.callNumber > 0 && !helperThread && ++callsSoFar == plan.callNumber) {
         if (plan.kind == 'k') std::raise(SIGKILL);
         if (plan.kind == 'b') breakFlag = 1;
         if (plan.kind == 'w') fault = Fault::writeError;
@@ -102,5 +104,7 @@ void becomeHelperThread() {
 }
 
 void stopHelperCalls(bool stop) { helpersStopping = stop; }
+
+bool onHelperThread() { return helperThread; }
 
 }  // namespace platform

@@ -33,5 +33,8 @@ Fault enterCall();
 // work ends soon and the main thread meets the break at its own next call.
 void becomeHelperThread();
 void stopHelperCalls(bool stop);
+// True on a helper: for the checks at what only the main thread may touch (the lookups kept
+// for the run, the file state, the screen).
+bool onHelperThread();
 
 }  // namespace platform

@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/calls.h"
 #include "platform/codepage.h"
 #include "platform/directory.h"
 #include "platform/directory_handles.h"
@@ -35,6 +37,8 @@ struct DirectoryIdHash {
 // form are in none, since no DOS name can reach them.
 using Listing = std::unordered_map<std::string, std::vector<std::string>>;
 
+// The main thread's alone: helpers go by host paths and handles (platform/helper_files.h), and
+// every entry below checks that no helper comes here.
 bool keeping = false;
 std::unordered_map<DirectoryId, Listing, DirectoryIdHash> listings;
 std::unordered_map<std::string, DirectoryId> directoryIds;     // by host directory path
@@ -108,6 +112,7 @@ SplitPath splitHostPath(std::string_view hostPath) {
 // directory (whichever path that listing was read through), and forgets the directory
 // spellings when they could rest on that name.
 void noteChange(std::string_view hostPath, bool added) {
+    assert(!onHelperThread());
     if (!keeping) return;
     lastPathKnown = false;
     forgetDirectoryHandles();
@@ -136,19 +141,25 @@ void noteChange(std::string_view hostPath, bool added) {
 }  // namespace
 
 void keepLookups(bool on) {
+    assert(!onHelperThread());
     keeping = on;
     forgetAll();
 }
 
-bool keepingLookups() { return keeping; }
+bool keepingLookups() {
+    assert(!onHelperThread());
+    return keeping;
+}
 
 bool listingKept(const std::string& hostDirectory) {
+    assert(!onHelperThread());
     if (!keeping) return false;
     const auto id = directoryIds.find(hostDirectory);
     return id != directoryIds.end() && listings.count(id->second) != 0;
 }
 
 Status findHostNames(const std::string& hostDirectory, std::string_view upperName, std::vector<std::string>& names) {
+    assert(!onHelperThread());
     names.clear();
     Status status;
     const Listing* listing = listingOf(hostDirectory, status);
@@ -164,6 +175,7 @@ std::vector<std::string> hostNamesOf(const std::string& hostDirectory, std::stri
 }
 
 const std::string* knownHostDirectory(std::string_view dosDirectory) {
+    assert(!onHelperThread());
     if (!keeping) return nullptr;
     const auto known = hostDirectories.find(std::string(dosDirectory));
     return known == hostDirectories.end() ? nullptr : &known->second;
@@ -171,16 +183,19 @@ const std::string* knownHostDirectory(std::string_view dosDirectory) {
 
 void rememberHostDirectory(std::string_view dosDirectory, const std::string& hostDirectory,
                            const std::vector<std::string>& upperComponents) {
+    assert(!onHelperThread());
     if (!keeping) return;
     hostDirectories[std::string(dosDirectory)] = hostDirectory;
     componentsUsed.insert(upperComponents.begin(), upperComponents.end());
 }
 
 const std::string* knownHostPath(std::string_view dosPath) {
+    assert(!onHelperThread());
     return keeping && lastPathKnown && dosPath == lastDosPath ? &lastHostPath : nullptr;
 }
 
 void rememberHostPath(std::string_view dosPath, const std::string& hostPath) {
+    assert(!onHelperThread());
     if (!keeping) return;
     lastDosPath = dosPath;
     lastHostPath = hostPath;

@@ -17,10 +17,12 @@ UNSET = ("ZORVA", "TMP", "ZRV_FAULT")
 
 def clean_env(extra=None):
     """The caller's environment without ZORVA, TMP and ZRV_FAULT, in the C locale (names and
-    texts pass as their CP866 bytes) and in UTC (DOS time words can be written down); the
+    texts pass as their CP866 bytes) and in UTC (DOS time words can be written down), with
+    ZRV_THREADS=1 (the one-thread program) unless the caller sets the number of threads; the
     entries of extra are added last and win."""
     env = {key: value for key, value in os.environ.items() if key not in UNSET}
     env.update(LC_ALL="C", TZ="UTC")
+    env.setdefault("ZRV_THREADS", "1")
     env.update(extra or {})
     return env
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,8 @@ constexpr bool faultInjectionBuilt = false;
 // Each case makes four writes to /dev/null (opened without the platform, so they are calls 1
 // to 4) and writes one letter per call to the error stream: "." written, "W" a write error,
 // "F" a full disk, "B" before it when the break hook ran in that call; "P" at the end when a
-// break is still pending.
+// break is still pending. With helper calls, a helper thread first makes that many writes of its
+// own, and "H" leads the trace when one of them failed.
 // The error stream of a death test's child, compared as exact text.
 ::testing::Matcher<const std::string&> exactly(const std::string& text) {
     return ::testing::Matcher<const std::string&>(text);
@@ -108,6 +110,7 @@ struct FaultRow {
     const char* setting;  // nullptr: ZRV_FAULT not set
     bool checking;
     const char* trace;
+    int helperCalls = 0;
 };
 
 [[noreturn]] void runFaultCase(const FaultRow& row) {
@@ -119,6 +122,16 @@ struct FaultRow {
     platform::setBreakChecking(row.checking);
     const int fd = ::open("/dev/null", O_WRONLY);
     std::string trace;
+    bool helperFailed = false;
+    std::thread helper([&] {
+        platform::becomeHelperThread();
+        for (int call = 0; call < row.helperCalls; ++call) {
+            std::size_t written = 0;
+            helperFailed |= platform::writeFile(fd, "abc", 3, written) != platform::Status::ok;
+        }
+    });
+    helper.join();
+    if (helperFailed) trace += 'H';
     for (int call = 1; call <= 4; ++call) {
         const int hooksBefore = hookCalls;
         std::size_t written = 0;
@@ -149,6 +162,9 @@ TEST(FaultInjection, TheNthPlatformCallFailsAsAsked) {
         {"beyond the calls made", "5:write", true, "...."},
         {"an unknown kind", "2:other", true, "...."},
         {"no number", "write", true, "...."},
+        // The helpers' calls, which come in no fixed order, leave the count to the main thread.
+        {"a write error at the main thread's call 3", "3:write", true, "..W.", 10},
+        {"a break before the main thread's call 2", "2:break", true, ".B...", 10},
     };
     for (const FaultRow& row : rows)
         EXPECT_EXIT(runFaultCase(row), ::testing::ExitedWithCode(0), exactly(row.trace)) << row.description;

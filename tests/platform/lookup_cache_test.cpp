@@ -19,6 +19,7 @@
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "tests/support/helper_thread.h"
 #include "tests/support/host_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -226,6 +227,33 @@ TEST_F(KeptLookupsTest, ADescentListsWhatThePathsHold) {
     EXPECT_EQ(listedNames(levels[1]), ". .. new");
     EXPECT_EQ(listedNames("T\\D\\MOVED\\"), ". .. d f1");
     EXPECT_EQ(listedNames("T\\D\\MOVED\\D\\"), expected(2));
+}
+
+// What is learnt is the main thread's alone: a helper that looks or learns, or resolves a DOS
+// name at all, ends the process in a build with the consistency checks.
+TEST_F(KeptLookupsTest, AHelperThatComesToTheLookupsIsStopped) {
+    if (!testsupport::assertsBuilt) GTEST_SKIP() << "built without the consistency checks";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    writeHostFile("a.txt", "x");
+    struct Row {
+        const char* description;
+        void (*step)();
+    };
+    const Row rows[] = {
+        {"switching them", [] { platform::keepLookups(true); }},
+        {"asking whether they are kept", [] { platform::keepingLookups(); }},
+        {"a directory's names", [] { platform::hostNamesOf("", "A.TXT"); }},
+        {"a directory's spelling", [] { platform::knownHostDirectory("T\\"); }},
+        {"the last path", [] { platform::rememberHostPath("A.TXT", "a.txt"); }},
+        {"a change of the program's", [] { platform::noteNameAdded("b.txt"); }},
+        {"a DOS name resolved",
+         [] {
+             uint16_t attributes = 0;
+             platform::getAttributes("A.TXT", attributes);
+         }},
+    };
+    for (const Row& row : rows)
+        EXPECT_DEATH(testsupport::runOnHelperThread(row.step), testsupport::helperCheckMessage) << row.description;
 }
 
 }  // namespace
