@@ -16,6 +16,13 @@
 
 namespace {
 
+// A decoder's packed input could not be read: the coder's failure.
+[[noreturn]] void failedPackedRead(void* coder) { failCoder(*static_cast<CoderContext*>(coder), errCannotRead); }
+
+}  // namespace
+
+namespace {
+
 // Copies a match byte by byte: a distance shorter than the length repeats the latest bytes.
 inline void copyMatchByBytes(uint8_t* window, unsigned from, unsigned& r, unsigned length, OutputCursor& out) {
     for (unsigned n = 0; n < length; ++n) {
@@ -125,7 +132,7 @@ void meltMember(CoderContext& coder) {
     buildPrefixTable(table, h, youngTreeBits);
     fillInitialWindow(coder.SlidingWindow);
     uint8_t* const window = coder.SlidingWindow.bytes;
-    PackedInput in(*io.input, io.packedLimit, [&coder] { failCoder(coder, errCannotRead); });
+    PackedInput in(*io.input, io.packedLimit, failedPackedRead, &coder);
     WideBitReader bits;
     OutputCursor out(coder);
     int64_t remaining = io.remaining;
@@ -178,7 +185,7 @@ void unpackLz5Member(CoderContext& coder) {
     }
     fillInitialWindow(coder.SlidingWindow);
     uint8_t* const window = coder.SlidingWindow.bytes;
-    PackedInput in(*io.input, io.packedLimit, [&coder] { failCoder(coder, errCannotRead); });
+    PackedInput in(*io.input, io.packedLimit, failedPackedRead, &coder);
     OutputCursor out(coder);
     int64_t remaining = io.remaining;
     unsigned r = Lz5Start;

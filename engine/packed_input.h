@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "engine/engine_io.h"
 #include "platform/stream.h"
@@ -12,15 +11,16 @@
 // stream does at the end of its file. The end is packedLimit or the end of the file, whichever
 // comes first; once it is met the file is not asked again, so reading on past it costs no
 // system call. pastEnd() counts the bytes asked for beyond it, by which a decoder sees that it
-// has used its member up. A failed read calls onReadFailure, which does not return (the
-// decoder's coder failure).
+// has used its member up. A failed read calls onReadFailure with owner, which does not return
+// (the decoder's coder failure).
 // A decoder keeps it on its own stack, block included: the melt loop runs faster so than with
 // one that lives in the coder context.
 class PackedInput {
 public:
     static constexpr uint32_t readSize = 16 * blockSize;  // few calls for a large member
 
-    PackedInput(platform::Stream& source, uint32_t packedLimit, std::function<void()> onReadFailure);
+    using ReadFailure = void (*)(void* owner);
+    PackedInput(platform::Stream& source, uint32_t packedLimit, ReadFailure onReadFailure, void* owner);
 
     int getByte() {
         if (pos_ < end_) return bytes_[pos_++];
@@ -43,5 +43,6 @@ private:
     uint32_t end_ = 0;
     uint32_t pastEnd_ = 0;
     uint8_t bytes_[readSize];
-    std::function<void()> onReadFailure_;  // behind the block, away from what the loop reads
+    ReadFailure onReadFailure_;  // behind the block, away from what the loop reads
+    void* owner_;
 };
