@@ -82,8 +82,8 @@ protected:
         testCoder().EngineIo.input = &in;
         resetHuffman(testCoder().AdaptiveHuffman);
         buildPrefixTable(testCoder().prefixTable, testCoder().AdaptiveHuffman, youngTreeBits);
-        packedIn = std::make_unique<PackedInput>(in, testCoder().EngineIo.packedLimit,
-                                                 [] { failCoder(testCoder(), errCannotRead); });
+        packedIn = std::make_unique<PackedInput>(
+            in, testCoder().EngineIo.packedLimit, [](void*) { failCoder(testCoder(), errCannotRead); }, nullptr);
         bits = WideBitReader{};
     }
     int nextSymbol() {
