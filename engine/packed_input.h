@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "engine/engine_io.h"
 #include "platform/stream.h"
@@ -14,13 +13,20 @@
 // system call. pastEnd() counts the bytes asked for beyond it, by which a decoder sees that it
 // has used its member up. A failed read calls onReadFailure, which does not return (the
 // decoder's coder failure).
+
+// A report of a failed read: call(owner).
+struct ReadFailure {
+    void (*call)(void* owner);
+    void* owner;
+};
+
 // A decoder keeps it on its own stack, block included: the melt loop runs faster so than with
 // one that lives in the coder context.
 class PackedInput {
 public:
     static constexpr uint32_t readSize = 16 * blockSize;  // few calls for a large member
 
-    PackedInput(platform::Stream& source, uint32_t packedLimit, std::function<void()> onReadFailure);
+    PackedInput(platform::Stream& source, uint32_t packedLimit, ReadFailure onReadFailure);
 
     int getByte() {
         if (pos_ < end_) return bytes_[pos_++];
@@ -37,11 +43,11 @@ public:
 private:
     int refill();
 
+    ReadFailure onReadFailure_;
     platform::Stream& source_;
     uint32_t left_;        // packed bytes not yet taken from the source
     uint32_t pos_ = 0;     // bytes_[pos_ .. end_) are still to come
     uint32_t end_ = 0;
     uint32_t pastEnd_ = 0;
     uint8_t bytes_[readSize];
-    std::function<void()> onReadFailure_;  // behind the block, away from what the loop reads
 };
