@@ -7,21 +7,19 @@
 #include "engine/engine_io.h"
 #include "platform/stream.h"
 
-// Gives the packed bytes of source in order, and -1 for every byte asked for beyond them, as a
-// stream does at the end of its file. The end is packedLimit or the end of the file, whichever
-// comes first; once it is met the file is not asked again, so reading on past it costs no
-// system call. pastEnd() counts the bytes asked for beyond it, by which a decoder sees that it
-// has used its member up. A failed read calls onReadFailure, which does not return (the
-// decoder's coder failure).
-
-// A report of a failed read: call(owner).
+// A report of a failed read: call(owner), which does not return.
 struct ReadFailure {
     void (*call)(void* owner);
     void* owner;
 };
 
-// A decoder keeps it on its own stack, block included: the melt loop runs faster so than with
-// one that lives in the coder context.
+// Gives the packed bytes of source in order, and -1 for every byte asked for beyond them, as a
+// stream does at the end of its file. The end is packedLimit or the end of the file, whichever
+// comes first; once it is met the file is not asked again, so reading on past it costs no
+// system call. pastEnd() counts the bytes asked for beyond it, by which a decoder sees that it
+// has used its member up. A failed read is reported to onReadFailure (a decoder's is its
+// coder's failure). A decoder keeps it on its own stack, block included: the melt loop runs
+// faster so than with one that lives in the coder context.
 class PackedInput {
 public:
     static constexpr uint32_t readSize = 16 * blockSize;  // few calls for a large member
