@@ -16,13 +16,6 @@
 
 namespace {
 
-// A decoder's packed input could not be read: the coder's failure.
-[[noreturn]] void failedPackedRead(void* coder) { failCoder(*static_cast<CoderContext*>(coder), errCannotRead); }
-
-}  // namespace
-
-namespace {
-
 // Copies a match byte by byte: a distance shorter than the length repeats the latest bytes.
 inline void copyMatchByBytes(uint8_t* window, unsigned from, unsigned& r, unsigned length, OutputCursor& out) {
     for (unsigned n = 0; n < length; ++n) {
@@ -118,6 +111,11 @@ inline bool usedBitsPastEnd(const WideBitReader& bits, const PackedInput& in) {
 // a sound member takes exactly its packed bytes: any byte asked for beyond them is damage.
 inline bool readPastEnd(const PackedInput& in) { return in.pastEnd() > 0; }
 
+// A failed read of the packed data is the coder's failure.
+ReadFailure readFailureOf(CoderContext& coder) {
+    return {[](void* owner) { failCoder(*static_cast<CoderContext*>(owner), errCannotRead); }, &coder};
+}
+
 }  // namespace
 
 void meltMember(CoderContext& coder) {
@@ -132,7 +130,7 @@ void meltMember(CoderContext& coder) {
     buildPrefixTable(table, h, youngTreeBits);
     fillInitialWindow(coder.SlidingWindow);
     uint8_t* const window = coder.SlidingWindow.bytes;
-    PackedInput in(*io.input, io.packedLimit, failedPackedRead, &coder);
+    PackedInput in(*io.input, io.packedLimit, readFailureOf(coder));
     WideBitReader bits;
     OutputCursor out(coder);
     int64_t remaining = io.remaining;
@@ -185,7 +183,7 @@ void unpackLz5Member(CoderContext& coder) {
     }
     fillInitialWindow(coder.SlidingWindow);
     uint8_t* const window = coder.SlidingWindow.bytes;
-    PackedInput in(*io.input, io.packedLimit, failedPackedRead, &coder);
+    PackedInput in(*io.input, io.packedLimit, readFailureOf(coder));
     OutputCursor out(coder);
     int64_t remaining = io.remaining;
     unsigned r = Lz5Start;

@@ -11,16 +11,6 @@
 #include "engine/packed_output.h"
 #include "engine/window.h"
 
-namespace {
-
-// The weight limit keeps trees shallower than 25 levels, so one put takes any code.
-void putCode(CoderContext& coder, HuffmanCode code) {
-    PackedOutput out(coder);
-    coder.bitWriter.putValue(out, code.length, code.bits);
-}
-
-}  // namespace
-
 void freezeMember(CoderContext& coder) {
     EngineIoRecord& io = coder.EngineIo;
     io.frozenSize = 0;
@@ -28,7 +18,9 @@ void freezeMember(CoderContext& coder) {
     resetInput(coder);
     AdaptiveHuffmanRecord& h = coder.AdaptiveHuffman;
     resetHuffman(h);
-    coder.bitWriter.reset();
+    BitWriter& bits = coder.bitWriter;
+    bits.reset();
+    PackedOutput out(coder);
     DictionaryRecord& dictionary = coder.Dictionary;
     if (!resetDictionary(dictionary)) failCoder(coder, errOutOfMemory);
     fillInitialWindow(coder.SlidingWindow);
@@ -87,10 +79,10 @@ void freezeMember(CoderContext& coder) {
         const int length = dictionary.matchLength > aheadCount ? aheadCount : dictionary.matchLength;
         bool searched = false;
         if (length < MinMatch) {
-            putCode(coder, encodeSymbol(h, window[r]));
+            encodeSymbol(h, bits, out, window[r]);
         } else {
-            putCode(coder, encodeSymbol(h, length + MatchSymbolBase));
-            putCode(coder, encodePosition(dictionary.matchPosition));
+            encodeSymbol(h, bits, out, length + MatchSymbolBase);
+            encodePosition(bits, out, dictionary.matchPosition);
             for (int inside = length - 1; inside > 0;) {
                 advance();
                 --inside;

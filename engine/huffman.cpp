@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "engine/packed_output.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ bool huffmanTreeIsSound(const AdaptiveHuffmanRecord& h) {
     return true;
 }
 
-HuffmanCode encodeSymbol(AdaptiveHuffmanRecord& h, int sym) {
+void encodeSymbol(AdaptiveHuffmanRecord& h, BitWriter& bits, PackedOutput& out, int sym) {
     // Walking up from the leaf gives the code's bits last first.
     uint32_t code = 0;
     int length = 0;
@@ -111,13 +112,14 @@ HuffmanCode encodeSymbol(AdaptiveHuffmanRecord& h, int sym) {
         ++length;
         p = h.parentNode[p];
     } while (p != RootNode);
+    // The weight limit keeps trees shallower than 25 levels, so one call takes any code.
+    bits.putValue(out, length, code);
     updateModel(h, sym);
-    return {length, code};
 }
 
-HuffmanCode encodePosition(int position) {
+void encodePosition(BitWriter& bits, PackedOutput& out, int position) {
     const int u = position >> 6;
     const int length = posCodeLength[u];
     const uint32_t high = posCode[u] >> (8 - length);
-    return {length + 6, (high << 6) | (position & 63)};
+    bits.putValue(out, length + 6, (high << 6) | (position & 63));
 }

@@ -10,6 +10,8 @@
 
 #include "engine/bit_io.h"
 
+class PackedOutput;
+
 inline constexpr int SymbolCount = 314;  // 0..255 literal bytes, 256..313 match lengths 3..60
 inline constexpr int NodeCount = 627;    // 2 * SymbolCount - 1
 inline constexpr int RootNode = 626;
@@ -58,16 +60,10 @@ inline void updateModel(AdaptiveHuffmanRecord& h, int sym) { updateModel(h, sym,
 void rebuildTree(AdaptiveHuffmanRecord& h);
 bool huffmanTreeIsSound(const AdaptiveHuffmanRecord& h);
 
-// A code for the bit writer: its length in bits and its bits, the first most significant.
-struct HuffmanCode {
-    int length;
-    uint32_t bits;
-};
-
-// The symbol's code as the tree stands, then the update that counts it.
-HuffmanCode encodeSymbol(AdaptiveHuffmanRecord& h, int sym);
-// The code of a match position (0..4095).
-HuffmanCode encodePosition(int position);
+// The freeze encoder's codes, through its bit writer into its sink (engine/packed_output.h):
+// the symbol's as the tree stands, then the update that counts it; a match position's.
+void encodeSymbol(AdaptiveHuffmanRecord& h, BitWriter& bits, PackedOutput& out, int sym);
+void encodePosition(BitWriter& bits, PackedOutput& out, int position);
 
 // The position code: the upper 6 bits u of a 12-bit position take 3 to 8 code bits, the lower 6
 // bits follow as they are. Codes are assigned in increasing order of u, each the previous plus

@@ -50,10 +50,15 @@ int codeLengthOf(int sym) {
     return length;
 }
 
-// A code through the test context's bit writer, as the freeze encoder puts it.
-void put(HuffmanCode code) {
+// A symbol's and a position's codes through the test context's bit writer, as the freeze
+// encoder puts them.
+void putSymbol(int sym) {
     PackedOutput out(testCoder());
-    testCoder().bitWriter.putValue(out, code.length, code.bits);
+    encodeSymbol(testCoder().AdaptiveHuffman, testCoder().bitWriter, out, sym);
+}
+void putPosition(int position) {
+    PackedOutput out(testCoder());
+    encodePosition(testCoder().bitWriter, out, position);
 }
 
 class Huffman : public enginetest::EngineTest {
@@ -82,8 +87,8 @@ protected:
         testCoder().EngineIo.input = &in;
         resetHuffman(testCoder().AdaptiveHuffman);
         buildPrefixTable(testCoder().prefixTable, testCoder().AdaptiveHuffman, youngTreeBits);
-        packedIn = std::make_unique<PackedInput>(
-            in, testCoder().EngineIo.packedLimit, [](void*) { failCoder(testCoder(), errCannotRead); }, nullptr);
+        const ReadFailure fatal{[](void*) { failCoder(testCoder(), errCannotRead); }, nullptr};
+        packedIn = std::make_unique<PackedInput>(in, testCoder().EngineIo.packedLimit, fatal);
         bits = WideBitReader{};
     }
     int nextSymbol() {
@@ -108,7 +113,7 @@ TEST_F(Huffman, CodesRightAfterTheReset) {
         {256, "10001100"}, {313, "11000101"}, {1, "110001101"}, {117, "00000001"},
     };
     for (const Case& c : cases) {
-        const Bytes bytes = encoded([&] { put(encodeSymbol(testCoder().AdaptiveHuffman, c.sym)); });
+        const Bytes bytes = encoded([&] { putSymbol(c.sym); });
         EXPECT_EQ(bitsOf(bytes, c.code.size()), c.code) << c.sym;
         EXPECT_EQ(bytes.size(), (c.code.size() + 7) / 8);
         startDecoding(bytes);
@@ -122,7 +127,7 @@ TEST_F(Huffman, SymbolZeroThreeTimesAndTheDecoderFollowsTheEncoder) {
     std::vector<AdaptiveHuffmanRecord> encoderStates;
     const Bytes bytes = encoded([&] {
         for (int i = 0; i < 3; ++i) {
-            put(encodeSymbol(testCoder().AdaptiveHuffman, 0));
+            putSymbol(0);
             encoderStates.push_back(testCoder().AdaptiveHuffman);
         }
     });
@@ -219,7 +224,7 @@ TEST_F(Huffman, CodesLongerThan16BitsGoOutWholeAndComeBack) {
     const Bytes bytes = encoded([&] {
         for (int sym : symbols) {
             longest = std::max(longest, codeLengthOf(sym));
-            put(encodeSymbol(testCoder().AdaptiveHuffman, sym));
+            putSymbol(sym);
         }
     });
     EXPECT_GT(longest, 16);
@@ -239,7 +244,7 @@ TEST_F(Huffman, PositionCodes) {
         {3071, "1110111" "111111"}, {3072, "11110000" "000000"}, {4095, "11111111" "111111"},
     };
     for (const Case& c : cases) {
-        const Bytes bytes = encoded([&] { put(encodePosition(c.position)); });
+        const Bytes bytes = encoded([&] { putPosition(c.position); });
         EXPECT_EQ(bitsOf(bytes, c.bits.size()), c.bits) << c.position;
         EXPECT_EQ(testCoder().EngineIo.packedSize, (c.bits.size() + 7) / 8);
         startDecoding(bytesOfBits(c.bits));
@@ -251,7 +256,7 @@ TEST_F(Huffman, PositionCodes) {
     const Bytes bytes = encoded([&] {
         for (int p : all) {
             putBits(testCoder(), 3, 0xA000);
-            put(encodePosition(p));
+            putPosition(p);
         }
     });
     startDecoding(bytes);
