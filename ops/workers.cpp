@@ -42,18 +42,21 @@ WorkerPool::~WorkerPool() {
     livePool = nullptr;
 }
 
-void WorkerPool::stop() {
+void WorkerPool::stop() { stopHelpers(true); }
+
+void WorkerPool::stopHelpers(bool breakOff) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_ && helpers_.empty()) return;
         stopping_ = true;
     }
     forHelpers_.notify_all();
-    // A job in the middle of a member stops at its next platform call.
-    platform::stopHelperCalls(true);
+    // Broken off, a job in the middle of a member stops at its next platform call.
+    if (breakOff) platform::stopHelperCalls(true);
     for (std::thread& helper : helpers_) helper.join();
     helpers_.clear();
     platform::stopHelperCalls(false);
+    counts_.unused += slots_.size();
     waiting_.clear();
     byWork_.clear();
     slots_.clear();
@@ -154,7 +157,11 @@ void WorkerPool::make(std::unique_lock<std::mutex>& lock) {
     making_ = false;
     sourceEnded_ = ended;
     for (std::unique_ptr<AheadJob>& job : made) {
-        if (job->key < passed_) continue;  // the main thread is past it
+        const bool late = settleUnmatched(job->key);
+        if (job->key < passed_) {  // the main thread is past it
+            if (!late) ++counts_.unused;
+            continue;
+        }
         const uint64_t work = job->work;
         slots_.push_back(std::make_unique<Slot>(std::move(job)));
         Slot* slot = slots_.back().get();
@@ -188,8 +195,10 @@ void WorkerPool::work(unsigned helper) {
 
 std::unique_ptr<AheadJob> WorkerPool::take(uint64_t key) {
     std::unique_lock lock(mutex_);
+    const bool behind = key < passed_;  // no job of this key will come any more
     passed_ = std::max(passed_, key + 1);
     std::unique_ptr<AheadJob> taken;
+    bool inHand = false;
     while (!slots_.empty() && slots_.front()->job->key <= key) {
         Slot& oldest = *slots_.front();
         if (oldest.state == State::running) {
@@ -206,12 +215,58 @@ std::unique_ptr<AheadJob> WorkerPool::take(uint64_t key) {
         }
         memoryInHand_ -= oldest.counted;
         if (oldest.state == State::waiting) unlistWaiting(oldest);
-        if (oldest.job->key == key && oldest.state == State::done) taken = std::move(oldest.job);
+        if (oldest.job->key != key) {
+            ++counts_.unused;
+        } else {
+            inHand = true;
+            if (oldest.state == State::done) taken = std::move(oldest.job);
+        }
         slots_.pop_front();
     }
+    ++counts_.steps;
+    if (taken)
+        ++counts_.taken;
+    else if (inHand)
+        ++counts_.own;
+    else if (behind || (sourceEnded_ && !making_))
+        ++counts_.missed;
+    else
+        unmatched_.push_back(key);  // its job may be on its way: make() settles it
     // Room for more jobs, or for the memory of more.
     wakeHelperIfWork();
     return taken;
+}
+
+bool WorkerPool::settleUnmatched(uint64_t key) {
+    // Both the source's keys and the main thread's grow.
+    while (!unmatched_.empty() && unmatched_.front() < key) {
+        unmatched_.pop_front();
+        ++counts_.missed;
+    }
+    if (unmatched_.empty() || unmatched_.front() != key) return false;
+    unmatched_.pop_front();
+    ++counts_.late;
+    return true;
+}
+
+AheadCounts WorkerPool::counts() {
+    // The jobs in the middle of their work are let finish: a source broken off while it
+    // makes jobs would pass by members without making theirs, which would then count as
+    // missed at one run and as late at another.
+    stopHelpers(false);
+    while (!sourceEnded_ && !unmatched_.empty()) {
+        std::unique_ptr<AheadJob> job;
+        try {
+            job = source_.next();
+        } catch (...) {
+            // ends the jobs, as on a helper
+        }
+        sourceEnded_ = !job;
+        if (job && !settleUnmatched(job->key)) ++counts_.unused;
+    }
+    counts_.missed += unmatched_.size();
+    unmatched_.clear();
+    return counts_;
 }
 
 unsigned codingThreads() {

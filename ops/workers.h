@@ -58,6 +58,21 @@ public:
     virtual void helperEnds(unsigned /*helper*/) {}
 };
 
+// What the pool found for the members the main thread came to (take), counted for the tests
+// that check that the helpers help (ops/ahead_counts.h). Each member is one of taken, own,
+// late or missed, settled by what the source made, not by when: only a miss is a member the
+// helpers were never given, and a forecast that leaves out none has none at any timing.
+struct AheadCounts {
+    uint64_t steps = 0;   // the members the main thread came to
+    uint64_t taken = 0;   // their job was done, by a helper or by the main thread while it waited
+    uint64_t own = 0;     // their job was there, not started: the main thread's to do, by design
+    uint64_t late = 0;    // no job yet: the source made it only after the main thread had passed
+    uint64_t missed = 0;  // no job, and the source made none: the forecast left the member out
+    uint64_t unused = 0;  // jobs made for members the main thread never came to
+    // Set by the source: jobs taken that did not fit their member (failed, or not its file).
+    uint64_t refused = 0;
+};
+
 struct AheadLimits {
     std::size_t jobs;  // jobs in hand (made and not yet taken) at most
     uint64_t memory;   // the memory of the jobs started and not yet taken, beyond which none starts
@@ -80,6 +95,10 @@ public:
 
     // Stops the helpers, whose jobs are dropped, and waits for them (once).
     void stop();
+    // After the main thread's last member: stop(), and what the pool found for the members.
+    // The members the main thread came to before their jobs were made are settled first, by
+    // the source going on here as far as the last of them.
+    AheadCounts counts();
 
 private:
     enum class State { waiting, running, done };
@@ -116,8 +135,15 @@ private:
     Slot* lightStartable(uint64_t maxWork);
     // Runs the slot's job without the lock, which is held before and after.
     void run(Slot& slot, unsigned worker, std::unique_lock<std::mutex>& lock);
+    // stop(), the jobs in the middle of their work broken off at their next platform call
+    // or let finish.
+    void stopHelpers(bool breakOff);
     // With the lock held: the slot is no longer one to start.
     void unlistWaiting(Slot& slot);
+    // With the lock held, for a job the source made: the members the main thread came to
+    // without a job, up to the job's key, settled as missed; true when the job is for one of
+    // them (late).
+    bool settleUnmatched(uint64_t key);
 
     AheadSource& source_;
     const AheadLimits limits_;
@@ -136,6 +162,8 @@ private:
     bool sourceEnded_ = false;
     bool stopping_ = false;
     std::vector<std::thread> helpers_;
+    AheadCounts counts_;
+    std::deque<uint64_t> unmatched_;  // keys the main thread came to while the source was short of them
 };
 
 // How many threads code members: ZRV_THREADS when it is a number from 1 on, else the cores

@@ -39,6 +39,7 @@ struct SquareJob : AheadJob {
 struct Squares : AheadSource {
     explicit Squares(uint64_t count) : count(count) {}
     std::unique_ptr<AheadJob> next() override {
+        while (held) std::this_thread::sleep_for(1ms);
         if (made == count) return nullptr;
         auto job = std::make_unique<SquareJob>();
         job->key = keyStep * made++;
@@ -52,6 +53,7 @@ struct Squares : AheadSource {
     uint64_t failing = UINT64_MAX;
     uint64_t watched = UINT64_MAX;
     std::atomic<bool> watchedRan{false};
+    std::atomic<bool> held{false};  // while set, no job is made
 };
 
 template <class Condition>
@@ -104,6 +106,47 @@ TEST(WorkerPool, PassedKeysAreDroppedAndKeysWithoutAJobGiveNothing) {
     EXPECT_EQ(static_cast<SquareJob&>(*job).result, 250u * 250u);
     EXPECT_EQ(pool.take(250), nullptr) << "taken once";
     EXPECT_EQ(pool.take(100), nullptr) << "behind the main thread";
+}
+
+TEST(WorkerPool, TheMembersWithoutAJobAreCountedMissedWhateverTheTiming) {
+    Squares source(10);
+    source.keyStep = 2;  // keys 0, 2, .. 18: none for the odd ones
+    WorkerPool pool(source, 3, {4, UINT64_MAX, UINT64_MAX});
+    for (uint64_t key = 0; key < 20; ++key) pool.take(key);
+    const AheadCounts counts = pool.counts();
+    EXPECT_EQ(counts.steps, 20u);
+    EXPECT_EQ(counts.missed, 10u);
+    EXPECT_EQ(counts.taken + counts.own + counts.late, 10u);
+    EXPECT_EQ(counts.unused, 0u);
+}
+
+TEST(WorkerPool, JobsMadeAfterTheMainThreadPassedAreLateAndTheOnesNeverComeToUnused) {
+    Squares source(10);
+    source.held = true;
+    WorkerPool pool(source, 2, {8, UINT64_MAX, UINT64_MAX});
+    for (uint64_t key = 0; key < 5; ++key) EXPECT_EQ(pool.take(key), nullptr);
+    source.held = false;
+    ASSERT_TRUE(eventually([&] { return source.made == 10; }));
+    const AheadCounts counts = pool.counts();
+    EXPECT_EQ(counts.steps, 5u);
+    EXPECT_EQ(counts.late, 5u) << "jobs 0 to 4, made once the main thread had passed them";
+    EXPECT_EQ(counts.missed, 0u);
+    EXPECT_EQ(counts.unused, 5u) << "jobs 5 to 9";
+}
+
+TEST(WorkerPool, TheCountsWaitForTheSourceToComeToTheMembersItWasShortOf) {
+    Squares source(10);
+    source.held = true;
+    WorkerPool pool(source, 2, {8, UINT64_MAX, UINT64_MAX});
+    for (uint64_t key = 0; key < 3; ++key) pool.take(key);
+    std::thread release([&] {
+        std::this_thread::sleep_for(20ms);
+        source.held = false;
+    });
+    const AheadCounts counts = pool.counts();
+    release.join();
+    EXPECT_EQ(counts.late, 3u);
+    EXPECT_EQ(counts.missed, 0u);
 }
 
 TEST(WorkerPool, AJobThatThrowsComesBackFailed) {
