@@ -8,6 +8,7 @@
 #include "core/records.h"
 #include "engine/coder_context.h"
 #include "engine/freeze.h"
+#include "ops/ahead_counts.h"
 #include "ops/ahead_output.h"
 #include "ops/carried_bytes.h"
 #include "ops/command_coder.h"
@@ -48,11 +49,17 @@ public:
     std::unique_ptr<AheadJob> next() override;
     void helperEnds(unsigned helper) override { coders_.release(helper); }
     bool write(std::string_view path, platform::Stream& file, uint32_t originalSize);
+    // After the command's last member: what the pool found, with the members not in the plan
+    // counted as missed.
+    AheadCounts counts();
 
     CoderContext& coder(unsigned worker) const { return coders_.of(worker); }
     const std::string& scratchDirectory() const { return scratchDirectory_; }
 
 private:
+    // The helper's file must be the very file the member is made of, as it is now, and a
+    // member short enough to depend on the carried bytes must have started from the true ones.
+    static bool fits(const FrozenFile& job, platform::Stream& file, uint32_t originalSize);
     bool isArchive(const platform::FileFacts& facts) const {
         return archive_ && archive_->device == facts.device && archive_->inode == facts.inode;
     }
@@ -64,6 +71,8 @@ private:
     std::size_t made_ = 0;     // the source's place in the plan
     CarriedBytes foretold_{};  // what the files made so far leave
     std::size_t passed_ = 0;   // the main thread's place in the plan
+    uint64_t unplanned_ = 0;   // members the main thread found no place in the plan for
+    uint64_t refused_ = 0;     // helpers' freezes that were not the member's
     WorkerPool pool_;          // last: its helpers are gone before the rest
 };
 
@@ -140,29 +149,45 @@ bool FreezeAhead::write(std::string_view path, platform::Stream& file, uint32_t 
     std::size_t index = passed_;
     const std::size_t limit = std::min(plan_.size(), passed_ + planLookAhead);
     while (index < limit && plan_[index].path != path) ++index;
-    if (index == limit) return false;  // not in the plan: no helper has it
+    if (index == limit) {  // not in the plan: no helper has it
+        ++unplanned_;
+        return false;
+    }
     passed_ = index + 1;
 
     const std::unique_ptr<AheadJob> taken = pool_.take(index);
     auto* job = static_cast<FrozenFile*>(taken.get());
-    if (!job || job->failed) return false;
-    // The helper's file must be the very file the member is made of, as it is now, and a
-    // member short enough to depend on the carried bytes must have started from the true ones.
-    platform::FileFacts now;
-    if (platform::fileFacts(file.handle(), now) != platform::Status::ok || !(now == job->facts) ||
-        static_cast<int64_t>(originalSize) != job->facts.size)
+    if (!job) return false;
+    if (!fits(*job, file, originalSize)) {
+        ++refused_;
         return false;
-    CoderContext& coder = commandCoder();
-    if (job->frozenSize < carriedBytesMatterBelow && job->start != carriedBytes(coder.SlidingWindow))
-        return false;
+    }
 
     job->packed.writeOutFrozen(*FileState.tempArchiveStream, job->packedSize, job->trail, path);
+    CoderContext& coder = commandCoder();
     EngineIoRecord& io = coder.EngineIo;
     io.crc = job->crc;
     io.packedSize = job->packedSize;
     io.frozenSize = job->frozenSize;
     setCarriedBytes(coder.SlidingWindow, job->end);
     return true;
+}
+
+bool FreezeAhead::fits(const FrozenFile& job, platform::Stream& file, uint32_t originalSize) {
+    if (job.failed) return false;
+    platform::FileFacts now;
+    if (platform::fileFacts(file.handle(), now) != platform::Status::ok || !(now == job.facts) ||
+        static_cast<int64_t>(originalSize) != job.facts.size)
+        return false;
+    return job.frozenSize >= carriedBytesMatterBelow || job.start == carriedBytes(commandCoder().SlidingWindow);
+}
+
+AheadCounts FreezeAhead::counts() {
+    AheadCounts counts = pool_.counts();
+    counts.steps += unplanned_;
+    counts.missed += unplanned_;
+    counts.refused = refused_;
+    return counts;
 }
 
 }  // namespace
@@ -175,6 +200,7 @@ FreezingAhead::FreezingAhead(std::vector<PlannedFreeze> (*plan)()) {
 }
 
 FreezingAhead::~FreezingAhead() {
+    if (active && aheadCountsWanted()) reportAheadCounts("freeze", active->counts());
     delete active;
     active = nullptr;
 }

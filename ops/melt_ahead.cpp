@@ -10,6 +10,7 @@
 #include "engine/decoders.h"
 #include "format/archive_walk.h"
 #include "format/selection.h"
+#include "ops/ahead_counts.h"
 #include "ops/ahead_output.h"
 #include "ops/command_coder.h"
 #include "ops/workers.h"
@@ -44,6 +45,8 @@ public:
     std::unique_ptr<AheadJob> next() override;
     void helperEnds(unsigned helper) override;
     bool write(int64_t dataOffset, const MemberHeader& header, platform::Stream& output);
+    // After the command's last member: what the pool found.
+    AheadCounts counts();
 
     CoderContext& coder(unsigned worker) const { return coders_.of(worker); }
     const std::string& scratchDirectory() const { return scratchDirectory_; }
@@ -60,6 +63,7 @@ private:
     platform::FileFacts archiveFacts_;
     platform::Stream walk_;                 // the archive for the second walk of its headers
     std::unique_ptr<ArchiveWalk> headers_;  // that walk; none once it has ended
+    uint64_t refused_ = 0;                  // helpers' melts that were not the member's
     WorkerPool pool_;                       // last: its helpers are gone before the rest
 };
 
@@ -169,13 +173,23 @@ void MeltedMember::run(unsigned worker) {
 bool MeltAhead::write(int64_t dataOffset, const MemberHeader& header, platform::Stream& output) {
     const std::unique_ptr<AheadJob> taken = pool_.take(static_cast<uint64_t>(dataOffset));
     auto* job = static_cast<MeltedMember*>(taken.get());
-    if (!job || job->failed || std::memcmp(job->header.bytes, header.bytes, header.length()) != 0) return false;
+    if (!job) return false;
+    if (job->failed || std::memcmp(job->header.bytes, header.bytes, header.length()) != 0) {
+        ++refused_;
+        return false;
+    }
     job->output.writeOutMelted(CommandLine.testOnly ? nullptr : &output, job->produced, job->trail,
                          CommandLine.archiveName);
     EngineIoRecord& io = commandCoder().EngineIo;
     io.crc = job->crc;
     io.remaining = job->remaining;
     return true;
+}
+
+AheadCounts MeltAhead::counts() {
+    AheadCounts counts = pool_.counts();
+    counts.refused = refused_;
+    return counts;
 }
 
 }  // namespace
@@ -188,6 +202,7 @@ MeltingAhead::MeltingAhead(platform::Stream& archive) {
 }
 
 MeltingAhead::~MeltingAhead() {
+    if (active && aheadCountsWanted()) reportAheadCounts("melt", active->counts());
     delete active;
     active = nullptr;
 }
