@@ -277,17 +277,13 @@ Status createOutput(std::string_view dosBase, std::string_view dosPath, Handle& 
         // A file system or kernel without unnamed files: a temporary name instead.
         if (!unnamedFilesRefused(errno)) return statusOfErrno(errno);
     }
-    for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
-        const std::string name = temporaryName();
-        const int fd = ::openat(walk.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return statusOfErrno(errno);
-        noteNameAdded(target.directory + name);
-        handle = fd;
-        temporary = std::string(dosPath.substr(0, lastComponentStart(dosPath))) + name;
-        return Status::ok;
-    }
-    return Status::exists;
+    std::string name;
+    const int fd = openNewFileAtFreePath(walk.fd, temporaryName, temporaryNameAttempts, O_WRONLY, 0666, name);
+    if (fd < 0) return statusOfErrno(errno);
+    noteNameAdded(target.directory + name);
+    handle = fd;
+    temporary = std::string(dosPath.substr(0, lastComponentStart(dosPath))) + name;
+    return Status::ok;
 }
 
 Status commitOutput(Handle handle, std::string_view dosBase, std::string_view dosPath, std::string_view temporary,

@@ -69,24 +69,24 @@ std::string containingDirectory(const std::string& host) {
 
 Status openHost(const std::string& host, OpenMode mode, Handle& handle) {
     int flags = O_CLOEXEC;
-    mode_t permissions = 0666;
     switch (mode) {
         case OpenMode::read: flags |= O_RDONLY; break;
         case OpenMode::readWrite: flags |= O_RDWR; break;
         case OpenMode::createWrite: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
         case OpenMode::createReadWrite: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-        case OpenMode::createExclusive:
-            flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
-            permissions = 0600;
-            break;
+        case OpenMode::createExclusive: flags |= O_RDWR; break;
     }
     if (mode != OpenMode::read && isReadOnlyFile(host)) return Status::accessDenied;
     // Without blocking, so that a FIFO waiting for a writer cannot hang the open. What stays
     // open is a regular file, whose reads and writes O_NONBLOCK does not change: it is left on.
+    const auto tryOpen = [&] {
+        return mode == OpenMode::createExclusive ? openNewFile(AT_FDCWD, host.c_str(), flags | O_NONBLOCK, 0600)
+                                                 : ::open(host.c_str(), flags | O_NONBLOCK, 0666);
+    };
     int fd;
-    while ((fd = ::open(host.c_str(), flags | O_NONBLOCK, permissions)) < 0 && errno == EINTR) enterCall();
+    while ((fd = tryOpen()) < 0 && errno == EINTR) enterCall();
     if (fd < 0) return errno == ENXIO ? Status::notFound : statusOfErrno(errno);
-    if (flags & O_CREAT) noteNameAdded(host);
+    if (mode != OpenMode::read && mode != OpenMode::readWrite) noteNameAdded(host);
     struct stat info {};
     const bool known = ::fstat(fd, &info) == 0;
     if (!known || !S_ISREG(info.st_mode)) {
@@ -113,12 +113,6 @@ Status openFile(HostPath path, OpenMode mode, Handle& handle) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
     return openHost(path.path, mode, handle);
 }
-
-int openUnnamed(int dir, const char* path, int access, mode_t permissions) {
-    return ::openat(dir, path, O_TMPFILE | access | O_CLOEXEC, permissions);
-}
-
-bool unnamedFilesRefused(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
 Status openNullDevice(Handle& handle) {
     handle = noHandle;

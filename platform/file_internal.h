@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,24 @@ Status lookupStatus(int error);
 // The names of a host directory ("" or ending in "/") in byte order.
 Status readHostNames(const std::string& hostDirectory, std::vector<std::string>& hostNames);
 
-// A new unnamed file (O_TMPFILE) in the directory at path, which is taken from dir as openat
-// takes it, opened with the access flags (O_WRONLY or O_RDWR, with O_EXCL for a file that is
-// never to get a name) and the permissions; -1 with errno as the open leaves it.
+// Where the program's files are made (new_files.cpp). Each takes a directory and a path as
+// openat takes them, the access flags (O_WRONLY or O_RDWR) and the permissions, and gives the
+// descriptor or -1 with errno as the open leaves it. None is a call that fault injection
+// counts: their callers count the file they make.
+
+// A new unnamed file (O_TMPFILE) in the directory at path; with O_EXCL among the access
+// flags it is never to get a name.
 int openUnnamed(int dir, const char* path, int access, mode_t permissions);
 // True for an errno of openUnnamed by which the kernel or the directory's file system makes no
 // unnamed files: a named file must do instead.
 bool unnamedFilesRefused(int error);
+// A new file at path that did not exist before: never one already there (EEXIST), nor made
+// through a symbolic link at path.
+int openNewFile(int dir, const char* path, int access, mode_t permissions);
+// The same at the first path that nextPath gives, asked at most attempts times, that nothing
+// has taken yet; path is the one the file got. EEXIST when all were taken.
+int openNewFileAtFreePath(int dir, const std::function<std::string()>& nextPath, int attempts, int access,
+                          mode_t permissions, std::string& path);
 
 // Read-only as DOS sees a file: its owner may not write it.
 inline bool isReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }

@@ -15,6 +15,14 @@ namespace platform {
 namespace {
 
 std::atomic<unsigned> scratchNumber{0};
+constexpr int scratchPathAttempts = 100;
+
+// A scratch file's path in directory, of this process and numbered apart from its others.
+std::string scratchPath(const std::string& directory) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/.zrv-scratch-%ld-%u", static_cast<long>(::getpid()), scratchNumber++);
+    return directory + name;
+}
 
 }  // namespace
 
@@ -52,17 +60,10 @@ Status createScratchFile(const std::string& hostDirectory, Handle& handle) {
     int fd = openUnnamed(AT_FDCWD, directory.c_str(), O_RDWR | O_EXCL, 0600);
     if (fd < 0 && unnamedFilesRefused(errno)) {
         // No unnamed files here: a name that no other file has, gone again before any use.
-        char name[64];
-        for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-            std::snprintf(name, sizeof name, "/.zrv-scratch-%ld-%u", static_cast<long>(::getpid()), scratchNumber++);
-            const std::string path = directory + name;
-            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd >= 0) {
-                ::unlink(path.c_str());
-            } else if (errno != EEXIST) {
-                break;
-            }
-        }
+        std::string path;
+        fd = openNewFileAtFreePath(AT_FDCWD, [&] { return scratchPath(directory); }, scratchPathAttempts, O_RDWR,
+                                   0600, path);
+        if (fd >= 0) ::unlink(path.c_str());
     }
     if (fd < 0) return statusOfErrno(errno);
     handle = fd;
