@@ -84,22 +84,18 @@ std::string hostDirectoryOf(std::string_view dosDirectory) {
         host.push_back('/');
         start = 1;
     }
-    std::size_t k = start;
-    while (k <= rest.size()) {
-        if (k == rest.size() || isSeparator(rest[k])) {
-            const std::string_view component = rest.substr(start, k - start);
-            if (!component.empty()) {
-                Resolved resolved = resolveComponent(host, component);
-                host += resolved.host;
-                allExist = allExist && resolved.exists;
-                components.push_back(upperDosName(component));
-            }
-            if (k < rest.size() && (host.empty() || host.back() != '/')) host += '/';
-            start = k + 1;
-            ++k;
-            continue;
+    for (NameCursor c(rest, start);; c.next()) {
+        if (!c.atEnd() && !isSeparator(c.single())) continue;
+        const std::string_view component = rest.substr(start, c.position() - start);
+        if (!component.empty()) {
+            Resolved resolved = resolveComponent(host, component);
+            host += resolved.host;
+            allExist = allExist && resolved.exists;
+            components.push_back(upperDosName(component));
         }
-        k += isLeadByteOfName(rest[k]) && k + 1 < rest.size() ? 2 : 1;
+        if (c.atEnd()) break;
+        if (host.empty() || host.back() != '/') host += '/';
+        start = c.position() + 1;
     }
     if (allExist) rememberHostDirectory(dosDirectory, host, components);
     return host;
