@@ -10,14 +10,8 @@
 
 namespace {
 
-// Writes the blocks whose marks are held, then draws those marks; a write that fails draws
-// the marks up to its failing block first.
 void writeToOutput(CoderContext& coder, const uint8_t* bytes, std::size_t count) {
-    platform::Stream& output = *coder.EngineIo.output;
-    const int64_t start = output.tell();
-    const bool written = output.write(bytes, count);
-    releaseMarks(coder, written ? count : static_cast<uint64_t>(std::max<int64_t>(output.tell() - start, 0)));
-    if (!written) failCoder(coder, errCannotWrite);
+    if (!writeHeldBlocks(coder, *coder.EngineIo.output, bytes, count)) failCoder(coder, errCannotWrite);
 }
 
 }  // namespace
@@ -35,12 +29,25 @@ void holdMarks(CoderContext& coder) {
     coder.markHold.on = true;
 }
 
+namespace {
+
+// Draws the held marks of the blocks that begin within the first accepted bytes of the write
+// that followed them.
 void releaseMarks(CoderContext& coder, uint64_t accepted) {
     MarkHoldRecord& hold = coder.markHold;
     for (uint32_t k = 0; k < hold.ticks; ++k)
         if ((hold.due >> k & 1) && uint64_t{k} * blockSize <= accepted) drawMark(coder);
     hold.ticks = 0;
     hold.due = 0;
+}
+
+}  // namespace
+
+bool writeHeldBlocks(CoderContext& coder, platform::Stream& output, const uint8_t* bytes, std::size_t count) {
+    const int64_t start = output.tell();
+    const bool written = output.write(bytes, count);
+    releaseMarks(coder, written ? count : static_cast<uint64_t>(std::max<int64_t>(output.tell() - start, 0)));
+    return written;
 }
 
 void endMarkHold(CoderContext& coder) {

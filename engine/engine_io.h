@@ -53,11 +53,12 @@ struct CoderContext;
 
 // One step of the progress bar: prints a mark when it is due (or holds it, see MarkHold).
 void tick(CoderContext& coder);
-// Holds the marks of the ticks to come until releaseMarks.
+// Holds the marks of the ticks to come until writeHeldBlocks writes their blocks.
 void holdMarks(CoderContext& coder);
-// The held marks of the blocks that begin within the first accepted bytes of the write that
-// followed them are drawn (all of them after a write that succeeded), and the hold begins anew.
-void releaseMarks(CoderContext& coder, uint64_t accepted);
+// Writes the blocks whose marks are held to output, then draws those marks and begins the hold
+// anew; a write that fails draws only the marks of the blocks up to the failing one. False
+// when the write failed.
+bool writeHeldBlocks(CoderContext& coder, platform::Stream& output, const uint8_t* bytes, std::size_t count);
 // The hold ends, its marks drawn.
 void endMarkHold(CoderContext& coder);
 // One tick, then the bytes added to EngineIo.crc; nothing at all for count 0.

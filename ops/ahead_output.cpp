@@ -111,10 +111,8 @@ void AheadOutput::writeOutMelted(platform::Stream* destination, uint32_t count, 
         for (; next < trail.size() && (last || trail[next] < end); ++next) tick(coder);
         if (destination && end > start) {
             const uint8_t* bytes = bytesFrom(start, end - start, chunk.data(), sourceName);
-            const int64_t before = destination->tell();
-            const bool written = destination->write(bytes, end - start);
-            releaseMarks(coder, written ? end - start : static_cast<uint64_t>(std::max<int64_t>(destination->tell() - before, 0)));
-            if (!written) fatalError(errCannotWrite, FileState.writingName);
+            if (!writeHeldBlocks(coder, *destination, bytes, end - start))
+                fatalError(errCannotWrite, FileState.writingName);
         }
         if (last) break;
     }
