@@ -99,6 +99,16 @@ Status openHost(const std::string& host, OpenMode mode, Handle& handle) {
     return Status::ok;
 }
 
+// Renames a host path without ever replacing a file at the new one.
+Status renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Status::ok;
+    if (errno != EINVAL && errno != ENOSYS) return statusOfErrno(errno);
+    // A file system without RENAME_NOREPLACE: link and unlink never replace either.
+    if (::link(from.c_str(), to.c_str()) != 0) return statusOfErrno(errno);
+    ::unlink(from.c_str());
+    return Status::ok;
+}
+
 }  // namespace
 
 Status openFile(std::string_view dosPath, OpenMode mode, Handle& handle) {
@@ -266,12 +276,7 @@ Status renameFile(std::string_view oldDosPath, std::string_view newDosPath) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
     const std::string from = hostPath(oldDosPath);
     const std::string to = hostPath(newDosPath);
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS) return statusOfErrno(errno);
-        // A file system without RENAME_NOREPLACE: link and unlink never replace either.
-        if (::link(from.c_str(), to.c_str()) != 0) return statusOfErrno(errno);
-        ::unlink(from.c_str());
-    }
+    if (const Status renamed = renameNoReplace(from, to); renamed != Status::ok) return renamed;
     noteNameMoved(from, to);
     return Status::ok;
 }
@@ -342,11 +347,7 @@ Status replaceFile(std::string_view oldDosPath, std::string_view newDosPath, con
     if (::lstat(to.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || isReadOnlyFile(to)))
         return Status::accessDenied;
     if (mustBeNew) {
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-            if (errno != EINVAL && errno != ENOSYS) return statusOfErrno(errno);
-            if (::link(from.c_str(), to.c_str()) != 0) return statusOfErrno(errno);
-            ::unlink(from.c_str());
-        }
+        if (const Status renamed = renameNoReplace(from, to); renamed != Status::ok) return renamed;
     } else if (::rename(from.c_str(), to.c_str()) != 0) {
         return statusOfErrno(errno);
     }
