@@ -11,7 +11,6 @@ collection alone is timed by a pattern that no file matches. Linear collection s
 time per directory that stays the same as the tree gets deeper.
 """
 
-import argparse
 import os
 import subprocess
 import sys
@@ -33,15 +32,12 @@ def make_tree(root, depth):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("zrv")
+    parser = timing.arguments(__doc__.split("\n\n")[0])
     parser.add_argument("--depths", default="1000,2000")
-    parser.add_argument("--repeats", type=int, default=3)
-    parser.add_argument("--cpu", type=int, default=0, help="CPU for taskset; -1 runs unpinned")
     parser.add_argument("--work", help="where the trees are made (default: a new temporary directory)")
     args = parser.parse_args()
     zrv = os.path.abspath(args.zrv)
-    cpu = None if args.cpu < 0 else args.cpu
+    cpu = timing.cpu_of(args)
     depths = [int(depth) for depth in args.depths.split(",")]
 
     rows = []

@@ -9,7 +9,6 @@ that matter). The files are lower-case on the host and the target directory is n
 DOS form (upper case), so every name is also found through the directory listings.
 """
 
-import argparse
 import os
 import shutil
 import subprocess
@@ -28,15 +27,12 @@ def fresh_directory(path):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("zrv")
+    parser = timing.arguments(__doc__.split("\n\n")[0])
     parser.add_argument("--files", type=int, default=10000)
-    parser.add_argument("--repeats", type=int, default=3)
-    parser.add_argument("--cpu", type=int, default=0, help="CPU for taskset; -1 runs unpinned")
     parser.add_argument("--work", help="where the files are made (default: a new temporary directory)")
     args = parser.parse_args()
     zrv = os.path.abspath(args.zrv)
-    cpu = None if args.cpu < 0 else args.cpu
+    cpu = timing.cpu_of(args)
 
     work = tempfile.mkdtemp(prefix="zrv-extract-many-", dir=args.work)
     try:

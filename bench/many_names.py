@@ -10,7 +10,6 @@ that matter). The names are longer than 8.3 (file_000001.txt), so they are compa
 --short makes them 8.3 names (F0000001.TXT). The target is at most 2 for every ratio.
 """
 
-import argparse
 import os
 import shutil
 import sys
@@ -21,16 +20,13 @@ import timing  # noqa: E402
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("zrv")
+    parser = timing.arguments(__doc__.split("\n\n")[0])
     parser.add_argument("--files", type=int, default=10000)
-    parser.add_argument("--repeats", type=int, default=3)
-    parser.add_argument("--cpu", type=int, default=0, help="CPU for taskset; -1 runs unpinned")
     parser.add_argument("--short", action="store_true", help="8.3 names instead of long ones")
     parser.add_argument("--work", help="where the files are made (default: a new temporary directory)")
     args = parser.parse_args()
     zrv = os.path.abspath(args.zrv)
-    cpu = None if args.cpu < 0 else args.cpu
+    cpu = timing.cpu_of(args)
     names = [f"F{i:07d}.TXT" if args.short else f"file_{i:06d}.txt" for i in range(args.files)]
 
     work = tempfile.mkdtemp(prefix="zrv-many-names-", dir=args.work)

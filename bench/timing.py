@@ -1,6 +1,7 @@
 """What the benchmarks share: the wall time of one run of a command, on one CPU when asked,
-and the best of several runs, each after its preparation. A benchmark imports it from its own
+the best of several runs, each after its preparation, and their common arguments. A benchmark imports it from its own
 folder: sys.path.insert(0, os.path.dirname(os.path.abspath(__file__))); import timing."""
+import argparse
 import os
 import subprocess
 import sys
@@ -28,3 +29,18 @@ def best(repeats, prepare, command, cwd, cpu, allowed=(0,)):
         prepare()
         times.append(run(command, cwd, cpu, allowed))
     return min(times)
+
+
+def arguments(description):
+    """A parser with the arguments every one-CPU benchmark takes: the program, --repeats and
+    --cpu; the benchmark adds its own."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("zrv")
+    parser.add_argument("--repeats", type=int, default=3)
+    parser.add_argument("--cpu", type=int, default=0, help="CPU for taskset; -1 runs unpinned")
+    return parser
+
+
+def cpu_of(args):
+    """The CPU that --cpu names, or None for an unpinned run."""
+    return None if args.cpu < 0 else args.cpu
