@@ -6,7 +6,7 @@
 #include "core/messages.h"
 #include "core/names.h"
 #include "driver/commands.h"
-#include "ops/command_coder.h"
+#include "ahead/command_coder.h"
 #include "platform/file.h"
 
 namespace {

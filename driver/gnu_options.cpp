@@ -7,7 +7,7 @@
 #include "core/records.h"
 #include "driver/arguments.h"
 #include "driver/usage.h"
-#include "ops/command_coder.h"
+#include "ahead/command_coder.h"
 #include "ops/repair.h"
 
 #ifndef ZRV_BUILD_VERSION

@@ -6,7 +6,7 @@
 #include "core/messages.h"
 #include "core/records.h"
 #include "engine/engine_io.h"
-#include "ops/command_coder.h"
+#include "ahead/command_coder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/engine_io.h"
 #include "format/archive_walk.h"
 #include "format/member_header.h"
-#include "ops/command_coder.h"
+#include "ahead/command_coder.h"
 #include "ops/extract.h"
 #include "ops/progress.h"
 #include "platform/file.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ops/collect.h"
+#include "plan/collect.h"
 
 // Commands a, u and m.
 void updateArchive();

@@ -11,7 +11,7 @@
 #include "engine/engine_io.h"
 #include "format/archive_walk.h"
 #include "format/selection.h"
-#include "ops/command_coder.h"
+#include "ahead/command_coder.h"
 #include "platform/file.h"
 #include "sfx/dos_names.h"
 

@@ -19,9 +19,9 @@ PLANTED = [
     'engine/crc.cpp:3: engine may not use ops ("ops/list.h"); engine may use messages, platform',
     # an include that would not compile
     'engine/crc.cpp:4: "engine/gone.h" names no file of the tree',
-    # a sideways include inside one folder: collect sits below ops
-    'ops/collect.cpp:2: collect may not use ops ("ops/list.h"); '
-    "collect may use format, engine, names, messages, platform",
+    # an include of the layer above: plan sits below ops
+    'plan/collect.cpp:2: plan may not use ops ("ops/list.h"); '
+    "plan may use format, engine, names, messages, platform",
     # a program file that reaches into the tests
     'ops/list.cpp:2: "tests/support.h" is outside the layers of the program',
     # a folder that no row of the table owns
@@ -35,7 +35,7 @@ PLANTED = [
     # a file that the engine may not reach, through a file it may include
     "engine/crc.cpp:2: engine may not reach core/records.h (core/messages.h -> core/records.h)",
     # a file built into another target than the table's
-    "ops/CMakeLists.txt:1: ops/list.cpp is built into collect, but the layer table puts it in ops",
+    "ops/CMakeLists.txt:1: ops/list.cpp is built into plan, but the layer table puts it in ops",
     # a target that the table does not know
     "util/CMakeLists.txt:1: target helpers is not in the layer table",
 ]

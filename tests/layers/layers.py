@@ -10,8 +10,8 @@ from collections import namedtuple
 # os_headers: whether its files may include OS headers (<unistd.h>, <sys/...>, ...).
 Target = namedtuple("Target", "name files uses os_headers")
 
-_BELOW_SFX = ["ops", "format", "engine", "names", "messages", "platform"]
-_BELOW_DRIVER = ["sfx", "collect"] + _BELOW_SFX
+_BELOW_SFX = ["ops", "ahead", "plan", "format", "engine", "names", "messages", "platform"]
+_BELOW_DRIVER = ["sfx"] + _BELOW_SFX
 
 TARGETS = [
     Target("platform", ["platform/*"], [], os_headers=True),
@@ -21,9 +21,13 @@ TARGETS = [
            os_headers=False),
     Target("engine", ["engine/*"], ["messages", "platform"], os_headers=False),
     Target("format", ["format/*"], ["engine", "names", "messages", "platform"], os_headers=False),
-    Target("collect", ["ops/collect.*"], ["format", "engine", "names", "messages", "platform"],
+    # What the commands will do, decided once: the files collected, the merge of an update, the
+    # members a reading command takes.
+    Target("plan", ["plan/*"], ["format", "engine", "names", "messages", "platform"], os_headers=False),
+    # The helper threads that carry out the plan's coding steps ahead of the main thread.
+    Target("ahead", ["ahead/*"], ["plan", "format", "engine", "names", "messages", "platform"],
            os_headers=False),
-    Target("ops", ["ops/*"], ["collect", "format", "engine", "names", "messages", "platform"],
+    Target("ops", ["ops/*"], ["ahead", "plan", "format", "engine", "names", "messages", "platform"],
            os_headers=False),
     Target("sfx", ["sfx/*"], _BELOW_SFX, os_headers=False),
     Target("viewer", ["driver/viewer.*"], _BELOW_DRIVER, os_headers=False),

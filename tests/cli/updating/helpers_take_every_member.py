@@ -5,7 +5,7 @@ makes no jobs, or the wrong ones, leaves the archives and the screen as they are
 pass every other test, only slower; here it fails.
 
 What the pool found for each member comes from the counts the test build writes where
-ZRV_AHEAD_COUNTS says (ops/ahead_counts.h). They are settled by what the source made, not by
+ZRV_AHEAD_COUNTS says (ahead/ahead_counts.h). They are settled by what the source made, not by
 when: a member the main thread came to before its job was made is late, one for which no job
 was ever made is missed. Which members end up taken, the main thread's own (a job it found not
 started) or late depends on the timing; missed, unused and refused jobs do not. The tree holds

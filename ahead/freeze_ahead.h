@@ -1,6 +1,6 @@
 // Freezing ahead: while a, u, m or f write their members in order, helpers freeze the coming
-// files of the plan (ops/freeze_plan.h), each into memory or, past a size bound, into a private
-// scratch file, and each from the carried bytes foretold for it (ops/carried_bytes.h). The
+// files of the plan (plan/freeze_plan.h), each into memory or, past a size bound, into a private
+// scratch file, and each from the carried bytes foretold for it (ahead/carried_bytes.h). The
 // main thread draws every line as before and writes a member from its helper's work when that
 // work is the one-thread program's: the same file, unchanged since the main thread opened it,
 // and for a member short enough to depend on them, frozen from the true carried bytes.
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ops/freeze_plan.h"
+#include "plan/freeze_plan.h"
 #include "platform/stream.h"
 
 // While it lives the command freezes ahead, when it codes on more than one thread

@@ -1,4 +1,4 @@
-#include "ops/ahead_output.h"
+#include "ahead/ahead_output.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "core/records.h"
 #include "engine/byte_blocks.h"
 #include "engine/engine_io.h"
-#include "ops/command_coder.h"
+#include "ahead/command_coder.h"
 #include "platform/helper_files.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ops/collect.h"
+#include "plan/collect.h"
 #include "core/messages.h"
 #include "core/names.h"
 #include "core/pattern_table.h"

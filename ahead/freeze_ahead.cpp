@@ -1,4 +1,4 @@
-#include "ops/freeze_ahead.h"
+#include "ahead/freeze_ahead.h"
 
 #include <memory>
 #include <optional>
@@ -8,11 +8,11 @@
 #include "core/records.h"
 #include "engine/coder_context.h"
 #include "engine/freeze.h"
-#include "ops/ahead_counts.h"
-#include "ops/ahead_output.h"
-#include "ops/carried_bytes.h"
-#include "ops/command_coder.h"
-#include "ops/workers.h"
+#include "ahead/ahead_counts.h"
+#include "ahead/ahead_output.h"
+#include "ahead/carried_bytes.h"
+#include "ahead/command_coder.h"
+#include "ahead/workers.h"
 #include "platform/helper_files.h"
 #include "platform/path.h"
 

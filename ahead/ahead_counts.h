@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "ops/workers.h"
+#include "ahead/workers.h"
 
 bool aheadCountsWanted();
 // coding: "freeze" or "melt".

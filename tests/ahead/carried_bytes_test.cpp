@@ -1,7 +1,7 @@
 // The carried bytes foretold from the files alone, held to the real freezer: after every member
 // of a run they are the window's twins, and a member frozen alone from its foretold start gives
 // the bytes of the run that froze it after the others.
-#include "ops/carried_bytes.h"
+#include "ahead/carried_bytes.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "ops/command_coder.h"
+#include "ahead/command_coder.h"
 
 #include <cassert>
 

@@ -1,4 +1,4 @@
-#include "ops/collect.h"
+#include "plan/collect.h"
 
 #include <algorithm>
 #include <new>

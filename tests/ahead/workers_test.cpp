@@ -2,7 +2,7 @@
 // oldest job is left to the main thread, passed jobs are dropped, failures are marked, the
 // window bounds the jobs in hand, helpers end once nothing is left for them, and stopping ends
 // jobs that are in the middle of their work.
-#include "ops/workers.h"
+#include "ahead/workers.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/coder_context.h"
-#include "ops/workers.h"
+#include "ahead/workers.h"
 #include "platform/helper_files.h"
 #include "platform/stream.h"
 

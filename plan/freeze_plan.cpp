@@ -1,4 +1,4 @@
-#include "ops/freeze_plan.h"
+#include "plan/freeze_plan.h"
 
 #include <string_view>
 
@@ -6,7 +6,7 @@
 #include "core/records.h"
 #include "format/member_header.h"
 #include "format/selection.h"
-#include "ops/collect.h"
+#include "plan/collect.h"
 #include "platform/path.h"
 #include "platform/stream.h"
 

@@ -1,4 +1,4 @@
-#include "ops/melt_ahead.h"
+#include "ahead/melt_ahead.h"
 
 #include <cstring>
 #include <memory>
@@ -10,10 +10,10 @@
 #include "engine/decoders.h"
 #include "format/archive_walk.h"
 #include "format/selection.h"
-#include "ops/ahead_counts.h"
-#include "ops/ahead_output.h"
-#include "ops/command_coder.h"
-#include "ops/workers.h"
+#include "ahead/ahead_counts.h"
+#include "ahead/ahead_output.h"
+#include "ahead/command_coder.h"
+#include "ahead/workers.h"
 #include "platform/helper_files.h"
 #include "platform/path.h"
 

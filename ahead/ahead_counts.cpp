@@ -1,4 +1,4 @@
-#include "ops/ahead_counts.h"
+#include "ahead/ahead_counts.h"
 
 #include <optional>
 #include <string>

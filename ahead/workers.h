@@ -59,7 +59,7 @@ public:
 };
 
 // What the pool found for the members the main thread came to (take), counted for the tests
-// that check that the helpers help (ops/ahead_counts.h). Each member is one of taken, own,
+// that check that the helpers help (ahead/ahead_counts.h). Each member is one of taken, own,
 // late or missed, settled by what the source made, not by when: only a miss is a member the
 // helpers were never given, and a forecast that leaves out none has none at any timing.
 struct AheadCounts {

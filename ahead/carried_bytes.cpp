@@ -1,4 +1,4 @@
-#include "ops/carried_bytes.h"
+#include "ahead/carried_bytes.h"
 
 #include "platform/helper_files.h"
 

@@ -1,4 +1,4 @@
-#include "ops/workers.h"
+#include "ahead/workers.h"
 
 #include <algorithm>
 #include <cstdlib>
