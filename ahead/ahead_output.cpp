@@ -12,6 +12,9 @@
 namespace {
 
 constexpr std::size_t jobsInHand = 4096;
+// The memory bound grows with the threads up to this many: more threads than that code more
+// at once, not further ahead.
+constexpr unsigned memoryThreads = 8;
 // Members of more bytes than this are started first: each takes long enough to code (a
 // millisecond and more) that, started just before the main thread comes to it at the end, it
 // would keep the command waiting for it while the helpers have nothing left to do.
@@ -22,7 +25,8 @@ constexpr uint64_t scratchFileCount = 2 * static_cast<uint64_t>(aheadMemoryBound
 }  // namespace
 
 AheadLimits aheadLimits(unsigned helpers) {
-    const uint64_t memory = std::max(8u, 2 * (helpers + 1)) * static_cast<uint64_t>(aheadMemoryBound);
+    const unsigned threads = std::min(helpers + 1, memoryThreads);
+    const uint64_t memory = std::max(8u, 2 * threads) * static_cast<uint64_t>(aheadMemoryBound);
     return {jobsInHand, memory, aheadMemoryBound, heavyMember};
 }
 

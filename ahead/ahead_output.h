@@ -19,7 +19,8 @@
 // while it waits for a helper, takes on only members up to this size.
 inline constexpr int64_t aheadMemoryBound = int64_t{2} << 20;
 // The pool's limits for so many helpers: at most 4096 jobs in hand, holding at most about two
-// full members in memory per thread (the main thread's too), eight at least; the main thread
+// full members in memory per thread (the main thread's too; of eight threads at most), eight
+// at least, beyond which only the next job for each helper starts; the main thread
 // takes on members up to aheadMemoryBound while it waits; members from 32 KB on start first.
 AheadLimits aheadLimits(unsigned helpers);
 // What a member of size bytes counts against the budget: its bytes, and one in a scratch file

@@ -23,7 +23,6 @@ void stopAtExit() {
 // The most jobs made for one hold of the pool's lock: a few hundred microseconds of reading
 // headers or opening files, while the other threads run the jobs made before.
 constexpr std::size_t largestBatch = 64;
-constexpr unsigned defaultThreadLimit = 8;
 constexpr unsigned threadLimit = 64;
 
 }  // namespace
@@ -82,9 +81,18 @@ void WorkerPool::wakeHelperIfWork() {
 }
 
 WorkerPool::Slot* WorkerPool::nextToStart() {
-    // Past the memory bound nothing starts until the main thread takes some.
-    if (slots_.empty() || memoryInHand_ >= limits_.memory) return nullptr;
+    if (slots_.empty()) return nullptr;
     const Slot* oldest = slots_.front().get();
+    // Past the memory bound (the heavy jobs started far ahead hold it) only the jobs that the
+    // main thread comes to next start, one for each helper: the main thread is not left to
+    // code member after member itself while the helpers wait for room, and the memory stays
+    // bounded.
+    if (memoryInHand_ >= limits_.memory) {
+        const std::size_t next = std::min<std::size_t>(slots_.size(), mainWorker_ + 1);
+        for (std::size_t i = 1; i < next; ++i)
+            if (slots_[i]->state == State::waiting) return slots_[i].get();
+        return nullptr;
+    }
     for (auto& [work, slot] : byWork_) {
         if (slot == oldest) continue;
         if (work > limits_.heavy) return slot;
@@ -276,5 +284,5 @@ unsigned codingThreads() {
         if (end != setting->c_str() && *end == '\0' && threads >= 1)
             return static_cast<unsigned>(std::min<long>(threads, threadLimit));
     }
-    return std::min(platform::usableCores(), defaultThreadLimit);
+    return std::min(platform::usableCores(), threadLimit);
 }

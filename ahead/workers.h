@@ -75,7 +75,9 @@ struct AheadCounts {
 
 struct AheadLimits {
     std::size_t jobs;  // jobs in hand (made and not yet taken) at most
-    uint64_t memory;   // the memory of the jobs started and not yet taken, beyond which none starts
+    // The memory of the jobs started and not yet taken beyond which only the jobs next after
+    // the oldest start, one for each helper.
+    uint64_t memory;
     uint64_t light;    // the most work the main thread takes on while it waits
     uint64_t heavy = 0;  // jobs of more work than this start before the others
 };
@@ -167,6 +169,6 @@ private:
 };
 
 // How many threads code members: ZRV_THREADS when it is a number from 1 on, else the cores
-// the process may use, at most 8 (beyond that the main thread's own writing is what limits).
+// the process may use (at most 64).
 // 1 is the one-thread program.
 unsigned codingThreads();

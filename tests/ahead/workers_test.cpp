@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/calls.h"
+#include "platform/cores.h"
 #include "platform/helper_files.h"
 
 namespace {
@@ -189,16 +191,18 @@ struct Holding : AheadSource {
     std::atomic<int> ran{0};
 };
 
-TEST(WorkerPool, NoJobStartsWhileTheJobsInHandHoldTheirMemory) {
+TEST(WorkerPool, PastTheMemoryBoundOnlyTheNextJobForEachHelperStarts) {
     Holding source;
     WorkerPool pool(source, 3, {100, 30, 0});
     ASSERT_TRUE(eventually([&] { return source.ran == 3; }));
     std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(source.ran, 3) << "30 bytes in hand";
+    EXPECT_EQ(source.ran, 3) << "30 bytes in hand, held by the three jobs after the oldest";
     EXPECT_NE(pool.take(1), nullptr);
-    EXPECT_TRUE(eventually([&] { return source.ran == 4; })) << "one taken, one more";
+    // 20 bytes in hand: job 4 starts within the bound, and job 5, one of the three after the
+    // oldest (3), past it.
+    EXPECT_TRUE(eventually([&] { return source.ran == 5; })) << "one taken, two more";
     std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(source.ran, 4);
+    EXPECT_EQ(source.ran, 5) << "job 6 is not among the next three";
 }
 
 // Jobs of the given amounts of work, noting the order they start in.
@@ -436,9 +440,7 @@ TEST(CodingThreads, ZrvThreadsSetsTheNumber) {
     }
     for (const char* ignored : {"0", "-2", "four", "4x", ""}) {
         ::setenv("ZRV_THREADS", ignored, 1);
-        const unsigned threads = codingThreads();
-        EXPECT_GE(threads, 1u) << ignored;
-        EXPECT_LE(threads, 8u) << ignored << ": the cores, at most 8";
+        EXPECT_EQ(codingThreads(), std::min(platform::usableCores(), 64u)) << ignored << ": the cores";
     }
     ::unsetenv("ZRV_THREADS");
 }
