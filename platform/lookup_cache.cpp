@@ -146,6 +146,7 @@ void keepLookups(bool on) {
     keeping = on;
     forgetAll();
     releaseHeldDirectories();
+    forgetCreationMask();
 }
 
 bool keepingLookups() {
