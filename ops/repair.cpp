@@ -29,7 +29,8 @@ bool memberHolds(platform::Stream& archive, int64_t dataOffset, int64_t archiveS
     return !decodedMemberDamaged();
 }
 
-void copyMember(platform::Stream& archive, int64_t dataOffset, const std::string& repaired, platform::Stream& repairedFile) {
+void copyMember(platform::Stream& archive, int64_t dataOffset, const std::string& repaired,
+                platform::Stream& repairedFile) {
     FileState.writingName = repaired;
     if (!archive.seek(dataOffset)) fatalError(errCannotRead, CommandLine.archiveName);
     if (!repairedFile.write(oldHeader.bytes, oldHeader.length())) fatalError(errCannotWrite, repaired);

@@ -62,7 +62,8 @@ void writeOutput(const std::string& dosPath) {
     platform::Handle handle = platform::noHandle;
     std::string temporary;
     ASSERT_EQ(platform::createOutput("OUT\\", dosPath, handle, temporary), platform::Status::ok) << dosPath;
-    EXPECT_EQ(platform::commitOutput(handle, "OUT\\", dosPath, temporary, std::nullopt), platform::Status::ok) << dosPath;
+    EXPECT_EQ(platform::commitOutput(handle, "OUT\\", dosPath, temporary, std::nullopt), platform::Status::ok)
+        << dosPath;
     platform::closeFile(handle);
 }
 
