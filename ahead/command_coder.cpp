@@ -7,6 +7,8 @@
 
 namespace {
 
+// The coder of the command in progress: each CommandCoder sets it and puts the one before back,
+// so no command leaves its coder behind.
 CoderContext* current = nullptr;
 
 }  // namespace

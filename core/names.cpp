@@ -1,7 +1,6 @@
 #include "core/names.h"
 
 #include <algorithm>
-#include <set>
 #include <utility>
 
 #include "core/messages.h"
@@ -149,8 +148,7 @@ constexpr TextId keptNotices[] = {textKeptChanged, textKeptReadOnly, textKeptPer
 // (a file is met again through every pattern that matches it); the run ends with exit code 1
 // unless the notice only informs.
 void noticeOnce(const std::string& text, std::string_view hostPath, bool failing = true) {
-    static std::set<std::pair<std::string, std::string>> reported;
-    if (!reported.emplace(text, std::string(hostPath)).second) return;
+    if (!CommandLine.noticedFiles.emplace(text, std::string(hostPath)).second) return;
     platform::writeErrorHostText(platform::toHostText(text + " : '") + std::string(hostPath) + "'\n");
     if (failing) CommandLine.exitStatus = 1;
 }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -42,6 +44,8 @@ struct CommandLineRecord {
     std::unordered_map<std::string, std::vector<int>> literalPatterns;
     std::vector<int> wildcardPatterns;
     int exitStatus = 0;
+    // The notices of host files given so far, by text and host path: each is given once.
+    std::set<std::pair<std::string, std::string>> noticedFiles;
     bool questionUnanswered = false;  // a question met the end of input (its notice is given)
     uint8_t testOnly = 0;  // 1 for command T: decoded data runs through the CRC, is not written
     // --salvage: a reading walk that meets a damaged header searches on for the next one.

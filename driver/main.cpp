@@ -9,11 +9,11 @@
 #include "driver/gnu_options.h"
 #include "core/messages.h"
 #include "core/names.h"
+#include "driver/start_run.h"
 #include "driver/switches.h"
 #include "driver/usage.h"
 #include "platform/calls.h"
 #include "platform/console.h"
-#include "platform/lookup_cache.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     platform::setBreakHook(onCtrlBreak);
     platform::setClosedOutputHook(onClosedOutput);
     platform::installBreakSignals();
-    platform::keepLookups(true);  // what is learnt of directories holds for the run
+    startRun();
     CommandLine.savedBreakState = platform::breakChecking();
     platform::setBreakChecking(true);
     std::atexit(exitHook);

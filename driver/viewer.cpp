@@ -11,13 +11,8 @@
 #include "platform/file.h"
 #include "platform/path.h"
 
-namespace {
-
-platform::Stream viewerFile;
-
-}  // namespace
-
 void viewArchive() {
+    platform::Stream viewerFile;
     const std::string name = claimFreeOutputFile(SwitchFlags.WorkDirectory, "ZORVA", ".TMP", viewerFile);
     FileState.writingName = name;
 

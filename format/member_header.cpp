@@ -57,6 +57,15 @@ void MemberHeader::setWord32(std::size_t at, uint32_t v) {
     setWord16(at + 2, static_cast<uint16_t>(v >> 16));
 }
 
+void resetMemberHeaders() {
+    oldHeader = {};
+    newHeader = {};
+    std::memset(memberName, 0, sizeof memberName);
+    bareName = memberName;
+    headerPosition = 0;
+    archiveFile = platform::Stream();
+}
+
 uint8_t headerChecksum(const MemberHeader& header) {
     return sumOf(header.bytes, static_cast<std::size_t>(header.size()));
 }

@@ -67,6 +67,9 @@ extern char memberName[memberNameSize];
 extern const char* bareName;
 // Where writeHeader last put a header in the temporary archive.
 extern int64_t headerPosition;
+// The headers, the member name and headerPosition as at program start, and the reading
+// commands' archive closed: a run starts from no member.
+void resetMemberHeaders();
 
 // The method table; a method's position is its index.
 inline constexpr const char* MethodId[4] = {"-lz4-", "-lz5-", "-zv0-", "-zv1-"};

@@ -16,12 +16,9 @@
 
 namespace {
 
-platform::Stream nullFile;      // the members' decoded data goes nowhere: only the verdict counts
-platform::Stream repairedFile;  // the new archive, unnamed (or under a temporary name) until done
-
 // The member in hand has all its packed bytes in the archive, decodes whole and, where it has
 // a CRC, to that CRC.
-bool memberHolds(platform::Stream& archive, int64_t dataOffset, int64_t archiveSize) {
+bool memberHolds(platform::Stream& archive, int64_t dataOffset, int64_t archiveSize, platform::Stream& nullFile) {
     const int method = methodIndex(oldHeader);
     if (method < 0 || dataOffset + oldHeader.packedSize() > archiveSize) return false;
     startProgress(oldHeader.originalSize(), "");
@@ -32,7 +29,8 @@ bool memberHolds(platform::Stream& archive, int64_t dataOffset, int64_t archiveS
     return !decodedMemberDamaged();
 }
 
-void copyMember(platform::Stream& archive, int64_t dataOffset, const std::string& repaired) {
+void copyMember(platform::Stream& archive, int64_t dataOffset, const std::string& repaired,
+                platform::Stream& repairedFile) {
     FileState.writingName = repaired;
     if (!archive.seek(dataOffset)) fatalError(errCannotRead, CommandLine.archiveName);
     if (!repairedFile.write(oldHeader.bytes, oldHeader.length())) fatalError(errCannotWrite, repaired);
@@ -42,7 +40,7 @@ void copyMember(platform::Stream& archive, int64_t dataOffset, const std::string
 }
 
 // Complete and on the disk before it takes its name, which nothing may have meanwhile.
-void commitRepaired(const std::string& repaired) {
+void commitRepaired(const std::string& repaired, platform::Stream& repairedFile) {
     if (!repairedFile.putByte(0) || !repairedFile.flush() ||
         platform::flushToDisk(repairedFile.handle()) != platform::Status::ok)
         fatalError(errCannotWrite, repaired);
@@ -63,9 +61,10 @@ void repairArchive(const std::string& damaged, const std::string& repaired) {
 
     platform::Handle handle = platform::noHandle;
     if (platform::openNullDevice(handle) != platform::Status::ok) fatalError(errCannotCreateFile, "nul");
-    nullFile.close();  // still open when an earlier run in this process ended in a fatal error
+    platform::Stream nullFile;  // the members' decoded data goes nowhere: only the verdict counts
     nullFile.attach(handle);
     FileState.writingName = repaired;
+    platform::Stream repairedFile;  // the new archive, unnamed (or under a temporary name) until done
     const platform::Status created = writeBeside(directoryPart(repaired), repaired, repairedFile);
     if (created == platform::Status::accessDenied) fatalError(errReadOnly, repaired);
     if (created != platform::Status::ok) fatalError(errCannotCreateArchive, repaired);
@@ -76,8 +75,8 @@ void repairArchive(const std::string& damaged, const std::string& repaired) {
     ArchiveWalk walk(archive, ArchiveWalk::Role::command);
     while (walk.next(oldHeader)) {
         const int64_t dataOffset = walk.dataOffset();
-        if (memberHolds(archive, dataOffset, archiveSize)) {
-            copyMember(archive, dataOffset, repaired);
+        if (memberHolds(archive, dataOffset, archiveSize, nullFile)) {
+            copyMember(archive, dataOffset, repaired, repairedFile);
             continue;
         }
         walk.memberFailed();
@@ -85,7 +84,7 @@ void repairArchive(const std::string& damaged, const std::string& repaired) {
         const long long headerOffset = dataOffset - static_cast<long long>(oldHeader.length());
         printOutput(textf(textOf(textLeftOutOfRepair), shownName(memberName).c_str(), headerOffset));
     }
-    commitRepaired(repaired);
+    commitRepaired(repaired, repairedFile);
     archive.close();
     trackArchiveStream(nullptr);
     nullFile.close();

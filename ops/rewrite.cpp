@@ -370,6 +370,15 @@ void refuseLeftovers() {
 
 }  // namespace
 
+void resetRewrite() {
+    releaseLocks();
+    oldAccess.reset();
+    backupFile = platform::Stream();
+    tempFile = platform::Stream();
+    finalFile = platform::Stream();
+    newestMemberTime = 0;
+}
+
 platform::Status openArchiveForUpdate() {
     followArchiveLink();
     platform::Status opened;

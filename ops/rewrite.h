@@ -13,6 +13,10 @@
 // The newest member time stamp written to the new archive, frozen or copied.
 extern uint32_t newestMemberTime;
 
+// No update in progress: its files closed, its locks released, newestMemberTime 0, as at
+// program start (a run that ended in a fatal error leaves them as they stood).
+void resetRewrite();
+
 // Follows the archive name's links (an archive name that is a symbolic link becomes the name
 // of the link's target, so the update replaces the target and the link survives) and opens the archive for reading and writing as
 // FileState.archiveStream under this run's update lock, waiting while another update of it

@@ -31,7 +31,7 @@ bool componentsOnly = false;    // tests: as without openat2
 bool namedTemporaries = false;  // tests: as without unnamed files
 // Naming an unnamed file by its descriptor: older kernels allow it only to privileged callers.
 bool linkByDescriptorRefused = false;
-unsigned nextSerial = 0;        // of the temporary names
+unsigned nextSerial = 0;        // of the temporary names: the process's, so its runs share none
 
 void release(HeldDirectory& held) {
     if (held.fd >= 0) ::close(held.fd);
@@ -130,10 +130,7 @@ Walk walkInOneCall(int from, const std::string& below) {
 // following a link below it. The named directory and the one walked to are held while the
 // run keeps what it learns, so that the next file in the same directory costs no call.
 Walk walkTo(const HostTarget& target) {
-    if (!keepingLookups()) {
-        release(named);
-        release(walked);
-    }
+    if (!keepingLookups()) releaseHeldDirectories();
     if (walked.fd >= 0 && walked.host == target.directory && walked.base == target.base)
         return {Reach::reached, walked.fd};
     if (target.directory.compare(0, target.base.size(), target.base) != 0) return {Reach::failed};
@@ -230,6 +227,11 @@ bool placeNew(Handle handle, int dir, const HostTarget& target, std::string_view
 }
 
 }  // namespace
+
+void releaseHeldDirectories() {
+    release(named);
+    release(walked);
+}
 
 bool reachesThroughLink(std::string_view dosBase, std::string_view dosPath) {
     enterCall();

@@ -55,6 +55,10 @@ Status commitOutputAsNew(Handle handle, std::string_view dosBase, std::string_vi
 Status keepOutputBeside(Handle handle, std::string_view dosBase, std::string_view dosPath, std::string_view temporary,
                         std::string& keptPath);
 
+// Closes the directories held open: what the run learnt of them goes as the run ends keeping
+// it or starts afresh (keepLookups).
+void releaseHeldDirectories();
+
 // Tests only: take the ways of a host without openat2 (a walk one component at a time), of
 // one without unnamed files (temporary names), and of a kernel that names unnamed files only
 // through /proc; all off by default.

@@ -11,6 +11,8 @@ namespace platform {
 namespace {
 
 std::atomic<int> breakFlag{0};  // lock-free: set by the signal handler, read by every thread
+// The process's: the hooks its start installs, and the console's break checking, which its end
+// puts back as it found it.
 void (*breakHook)() = nullptr;
 void (*closedOutputHook)() = nullptr;
 bool checking = false;
@@ -29,7 +31,9 @@ struct FaultPlan {
     long callNumber = 0;
     char kind = 0;
 };
-long callsSoFar = 0;  // the main thread's only
+// The main thread's only, counted from the process's start as the fault tests number them:
+// the process's, not one run's.
+long callsSoFar = 0;
 
 FaultPlan& faultPlan() {
     static FaultPlan plan = [] {

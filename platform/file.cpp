@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 #include "platform/calls.h"
 #include "platform/codepage.h"
@@ -37,16 +38,22 @@ Status statusOfErrno(int error) {
 
 Status faultStatus(Fault fault) { return fault == Fault::diskFull ? Status::diskFull : Status::failed; }
 
+namespace {
+
+std::optional<mode_t> knownMask;  // the umask as read in this run
+
+}  // namespace
+
 mode_t creationMask() {
-    static mode_t mask = 0;
-    static bool known = false;
-    if (!known || !keepingLookups()) {
-        mask = ::umask(0);  // the umask is read only by setting it
+    if (!knownMask || !keepingLookups()) {
+        const mode_t mask = ::umask(0);  // the umask is read only by setting it
         ::umask(mask);
-        known = true;
+        knownMask = mask;
     }
-    return mask;
+    return *knownMask;
 }
+
+void forgetCreationMask() { knownMask.reset(); }
 
 mode_t modeWithAttributes(mode_t mode, uint16_t attributes) {
     constexpr mode_t writeBits = S_IWUSR | S_IWGRP | S_IWOTH;

@@ -47,8 +47,9 @@ int openNewFileAtFreePath(int dir, const std::function<std::string()>& nextPath,
 inline bool isReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
 
 // The umask: read once while the run keeps what it learns (see lookup_cache.h), else at every
-// call, as a test may change it.
+// call, as a test may change it. Forgotten as keepLookups forgets what the run learnt.
 mode_t creationMask();
+void forgetCreationMask();
 // The permission bits mode takes under DOS attributes: read-only clears the write bits,
 // otherwise the write bits that the umask allows come back.
 mode_t modeWithAttributes(mode_t mode, uint16_t attributes);

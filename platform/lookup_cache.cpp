@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/beneath.h"
 #include "platform/calls.h"
 #include "platform/codepage.h"
 #include "platform/directory.h"
@@ -144,6 +145,8 @@ void keepLookups(bool on) {
     assert(!onHelperThread());
     keeping = on;
     forgetAll();
+    releaseHeldDirectories();
+    forgetCreationMask();
 }
 
 bool keepingLookups() {

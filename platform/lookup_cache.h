@@ -15,7 +15,8 @@ namespace platform {
 
 // On, what is learnt is kept until it is switched off (the program keeps it for its run). Off,
 // the default, every look reads the host afresh, as a test needs that changes files and the
-// current directory between looks.
+// current directory between looks. Either way what was learnt before, the directories held
+// open included, is forgotten: a run switches it on at its start.
 void keepLookups(bool on);
 // Whether what is learnt is kept: other things learnt for the run follow the same switch.
 bool keepingLookups();

@@ -17,9 +17,6 @@
 
 namespace {
 
-platform::Stream tempArchive;  // the converted members, then copied behind the stub
-platform::Stream outputFile;   // the self-extracting file, under a temporary name until done
-
 [[noreturn]] void failWrite(const std::string& name) { fatalError(errCannotWrite, name); }
 
 void write(platform::Stream& stream, const void* bytes, std::size_t count, const std::string& name) {
@@ -50,7 +47,7 @@ void checkKeywordLength() {
 
 // Creates the output in its own directory, unnamed (or under a temporary name) until it is
 // complete, so that an existing file is replaced only by a complete one.
-void createOutput(const std::string& name) {
+void createOutput(const std::string& name, platform::Stream& outputFile) {
     const uint16_t existing = getAttributes(name);
     if (!(existing & platform::attrMissing)) {
         if (existing & platform::attrDirectory) fatalError(errCannotCreateFile, name);
@@ -141,6 +138,7 @@ void makeSelfExtractor() {
     platform::Stream& archive = findFirstHeader();
     printNotice(textOf(textMakingSelfExtractor), CommandLine.archiveName);
 
+    platform::Stream tempArchive;  // the converted members, then copied behind the stub
     const std::string tempName = claimFreeTempArchive(SwitchFlags.WorkDirectory, "ZORVA", ".)2(", tempArchive);
     FileState.writingName = tempName;
 
@@ -209,7 +207,8 @@ void makeSelfExtractor() {
         }
     }
     FileState.writingName = outputName;
-    createOutput(outputName);
+    platform::Stream outputFile;  // the self-extracting file, under a temporary name until done
+    createOutput(outputName, outputFile);
     write(outputFile, prefix.data(), prefix.size(), outputName);
     CoderContext& coder = commandCoder();
     coder.EngineIo.crcCopy = false;

@@ -11,6 +11,7 @@
 
 #include "core/records.h"
 #include "driver/arguments.h"
+#include "driver/start_run.h"
 #include "driver/switches.h"
 #include "platform/console.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    fuzz::resetProgramState();
+    startRun();
     std::vector<std::string> pieces = piecesOf(data, size);
     if (pieces.front().empty())
         ::unsetenv("ZORVA");

@@ -1,5 +1,5 @@
 // The fuzz targets that run whole commands: a command line taken and run as main does it, from
-// the command word on, on the program state as it stands (fuzz::resetProgramState first).
+// the command word on, on the program state as it stands (startRun first).
 #pragma once
 
 #include <string>

@@ -36,7 +36,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < controlBytes) return 0;
-    fuzz::resetProgramState();
     const bool melt = (data[0] & 1) == 0;
     const int64_t asked = data[1] | data[2] << 8 | (data[0] >> 1 & 3) << 16;
     const std::size_t fileSize = size - controlBytes;
@@ -48,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     platform::Stream packed, output;
     openOrFail(packedPath, platform::OpenMode::read, packed);
     openOrFail(outputPath, platform::OpenMode::createReadWrite, output);
-    CoderContext& coder = fuzz::engineCoder();
+    CoderContext& coder = fuzz::startEngineRun();
     coder.EngineIo.input = &packed;
     coder.EngineIo.output = &output;
     coder.EngineIo.remaining = asked;

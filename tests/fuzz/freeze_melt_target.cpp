@@ -72,8 +72,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    fuzz::resetProgramState();
-    setCarriedBytes(fuzz::engineCoder().SlidingWindow, {});  // the carried bytes as at program start
+    fuzz::startEngineRun();
     const std::size_t rest = size - 1;
     const std::size_t split = rest * data[0] / 256;
     roundTrip(data + 1, split);

@@ -9,7 +9,6 @@
 #include <iterator>
 #include <memory>
 
-#include "core/records.h"
 #include "engine/coder_context.h"
 #include "engine/engine_io.h"
 #include "platform/stream.h"
@@ -97,18 +96,19 @@ std::optional<int> runToExit(const std::function<void()>& step) {
     return code;
 }
 
-CoderContext& engineCoder() {
-    static const auto coder = std::make_unique<CoderContext>();
-    return *coder;
+namespace {
+// The context of the engine-alone target's input in hand.
+std::unique_ptr<CoderContext> currentCoder;
+}  // namespace
+
+CoderContext& startEngineRun() {
+    currentCoder = std::make_unique<CoderContext>();
+    currentCoder->ProgressMeter.nextMark = neverMark;
+    currentCoder->markWriter = discardMark;
+    return *currentCoder;
 }
 
-void resetProgramState() {
-    resetRecords();
-    CoderContext& coder = engineCoder();
-    resetCoder(coder);
-    coder.ProgressMeter.nextMark = neverMark;
-    coder.markWriter = discardMark;
-}
+CoderContext& engineCoder() { return *currentCoder; }
 
 void fail(const std::string& what) {
     const std::string line = "fuzz property failed: " + what + "\n";

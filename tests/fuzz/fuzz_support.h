@@ -39,10 +39,9 @@ int reportDescriptor();
 // answer N) the step stops there and its exit code comes back.
 std::optional<int> runToExit(const std::function<void()>& step);
 
-// The records as at program start, and engineCoder() as new with its progress marks
-// discarded.
-void resetProgramState();
-// The context that the targets of the engine alone run the coders on.
+// The targets of the engine alone run the coders on a context of their own: a new one for
+// each input, its progress marks discarded, which engineCoder() then gives.
+CoderContext& startEngineRun();
 CoderContext& engineCoder();
 
 // A failed property: the message, then abort(), which libFuzzer and the replay both report.

@@ -6,6 +6,7 @@
 
 #include "core/messages.h"
 #include "core/records.h"
+#include "driver/start_run.h"
 #include "format/member_header.h"
 #include "platform/stream.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    fuzz::resetProgramState();
+    startRun();
     const std::filesystem::path path = fuzz::scratchDirectory() / "ARCHIVE.ZRV";
     fuzz::writeWholeFile(path, data, size);
 

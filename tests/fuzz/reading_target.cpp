@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/start_run.h"
 #include "tests/fuzz/command_words.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -22,7 +23,7 @@ namespace {
 constexpr rlim_t fileSizeLimit = 64 << 20;
 
 void runCommand(std::vector<std::string> words) {
-    fuzz::resetProgramState();
+    startRun();
     const std::optional<int> exitCode = fuzz::runToExit([&] { fuzz::runCommandWords(words); });
     fuzz::check(!exitCode || *exitCode == 2, "a reading command ended with an exit code other than 2");
 }

@@ -17,6 +17,7 @@
 
 #include "core/messages.h"
 #include "core/records.h"
+#include "driver/start_run.h"
 #include "format/member_header.h"
 #include "tests/fuzz/command_words.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -38,7 +39,7 @@ struct FixedFile {
 std::vector<FixedFile> fixedFiles;
 
 int runCommand(std::vector<std::string> words) {
-    fuzz::resetProgramState();
+    startRun();
     const std::optional<int> exitCode = fuzz::runToExit([&] {
         fuzz::runCommandWords(words);
         exitProgram(CommandLine.exitStatus);
