@@ -25,6 +25,9 @@ namespace {
 platform::Stream backupFile;  // the old archive: opened for the update, then read as the backup
 platform::Stream tempFile;    // the new archive being written
 platform::Stream finalFile;   // with switch w: the new archive's copy beside the archive
+// The backup's length as it was opened (-1 when unknown): the members that lie wholly before
+// it are copied in the kernel.
+int64_t backupLength = -1;
 
 // The update's own files are named after the archive: its backup and its new archive beside
 // it end so, and a new archive in the work directory carries a tag of this user and the
@@ -376,6 +379,7 @@ void resetRewrite() {
     backupFile = platform::Stream();
     tempFile = platform::Stream();
     finalFile = platform::Stream();
+    backupLength = -1;
     newestMemberTime = 0;
 }
 
@@ -412,6 +416,7 @@ void renameToBackup() {
     // Checked, unlike DOS: a backup that cannot be read would drop every old member.
     openOrDie(backup, platform::OpenMode::read, errCannotRead, backupFile);
     trackArchiveStream(&backupFile);
+    backupLength = backupFile.size();
 }
 
 void createTempArchive() {
@@ -457,6 +462,20 @@ void skipOldMember() {
 void copyMember() {
     if (memberTime(oldHeader) > newestMemberTime) newestMemberTime = memberTime(oldHeader);
     const int64_t dataStart = backupFile.tell();
+    const int64_t dataEnd = dataStart + oldHeader.packedSize();
+    // The header and the data as they stand in the backup, queued behind the members copied
+    // before: a run of unchanged members goes over in one copy in the kernel. A member whose
+    // data the backup does not hold to the end is copied byte by byte below, to fail where
+    // the bytes run out, as every member was copied before.
+    const int64_t headerStart = dataStart - static_cast<int64_t>(oldHeader.length());
+    headerPosition = tempFile.tell();
+    if (dataEnd <= backupLength) {
+        if (!tempFile.appendCopy(backupFile.handle(), headerStart, dataEnd - headerStart))
+            fatalError(errCannotWrite, FileState.tempArchiveName);
+        if (!backupFile.seek(dataEnd)) fatalError(errCannotRead, FileState.backupName);
+        checkMemberEnd(oldHeader);
+        return;
+    }
     writeHeader(oldHeader);
     FileState.readingName = FileState.backupName;
     FileState.writingName = FileState.tempArchiveName;
@@ -480,10 +499,16 @@ bool closeArchiveFile(platform::Stream& stream) {
 
 void commitArchive(uint32_t count) {
     const bool hadBackup = hasBackup();
+    const std::string& temp = FileState.tempArchiveName;
+    // The members copied last come from the backup: over before it closes, unless nothing
+    // changed, and the new archive is thrown away without them ever being written.
+    if (count == 0)
+        tempFile.dropPendingFrom(0);
+    else if (!tempFile.writeQueuedCopy())
+        fatalError(errCannotWrite, temp);
     if (hadBackup) closeArchiveFile(backupFile);
     reportUnmatched();
 
-    const std::string& temp = FileState.tempArchiveName;
     if (count == 0) {
         // Nothing changed: the old archive stays under its name, the very same file.
         removeTempArchive();

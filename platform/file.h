@@ -52,13 +52,12 @@ Status openNullDevice(Handle& handle);
 long readFile(Handle handle, void* buffer, std::size_t count);
 // Writes all bytes or reports why not; written tells how many went out.
 Status writeFile(Handle handle, const void* buffer, std::size_t count, std::size_t& written);
-// Copies count bytes of the file open as source, from sourceOffset on, to the file open as
-// destination at destinationOffset, neither handle's position moving: in the kernel where the
-// host can (no bytes through the program), else by reads and writes. copied tells how many
-// went over; fewer than count with Status::ok only where the source ended. A read error of
-// the source is Status::failed, like a write error.
-Status copyFileRange(Handle source, int64_t sourceOffset, Handle destination, int64_t destinationOffset,
-                     int64_t count, int64_t& copied);
+// Copies count bytes of the file open as source, from sourceOffset on (its handle's position
+// does not move), to the file open as destination at its position, which moves past them: in
+// the kernel where the host can (no bytes through the program), else by reads and writes.
+// copied tells how many went over; fewer than count with Status::ok only where the source
+// ended. A read error of the source is Status::failed, like a write error.
+Status copyFileRange(Handle source, int64_t sourceOffset, Handle destination, int64_t count, int64_t& copied);
 // whence as lseek's; the new position, or -1.
 int64_t seekFile(Handle handle, int64_t offset, int whence);
 Status closeFile(Handle handle);

@@ -23,8 +23,7 @@ bool kernelCopyRefused(int error) {
 
 constexpr std::size_t plainCopyChunk = std::size_t{1} << 20;
 
-Status copyByReadAndWrite(Handle source, int64_t sourceOffset, Handle destination, int64_t destinationOffset,
-                          int64_t count, int64_t& copied) {
+Status copyByReadAndWrite(Handle source, int64_t sourceOffset, Handle destination, int64_t count, int64_t& copied) {
     std::vector<uint8_t> buffer(static_cast<std::size_t>(std::min<int64_t>(count, plainCopyChunk)));
     while (copied < count) {
         const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(count - copied, buffer.size()));
@@ -36,8 +35,7 @@ Status copyByReadAndWrite(Handle source, int64_t sourceOffset, Handle destinatio
         if (got < 0) return Status::failed;
         if (got == 0) return Status::ok;  // the source ended
         for (ssize_t put = 0; put < got;) {
-            const ssize_t n = ::pwrite(destination, buffer.data() + put, static_cast<std::size_t>(got - put),
-                                       static_cast<off_t>(destinationOffset + copied + put));
+            const ssize_t n = ::write(destination, buffer.data() + put, static_cast<std::size_t>(got - put));
             if (n < 0 && errno == EINTR) {
                 enterCall();
                 continue;
@@ -53,29 +51,27 @@ Status copyByReadAndWrite(Handle source, int64_t sourceOffset, Handle destinatio
 
 }  // namespace
 
-Status copyFileRange(Handle source, int64_t sourceOffset, Handle destination, int64_t destinationOffset,
-                     int64_t count, int64_t& copied) {
+Status copyFileRange(Handle source, int64_t sourceOffset, Handle destination, int64_t count, int64_t& copied) {
     copied = 0;
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
     while (copied < count) {
         off_t from = static_cast<off_t>(sourceOffset + copied);
-        off_t to = static_cast<off_t>(destinationOffset + copied);
         const ssize_t n =
-            ::copy_file_range(source, &from, destination, &to, static_cast<std::size_t>(count - copied), 0);
+            ::copy_file_range(source, &from, destination, nullptr, static_cast<std::size_t>(count - copied), 0);
         if (n > 0) {
             copied += n;
             continue;
         }
         // The source ended, or is one that the kernel copies nothing of (a file of a virtual
         // file system that gives no length): the plain copy tells which.
-        if (n == 0) return copyByReadAndWrite(source, sourceOffset, destination, destinationOffset, count, copied);
+        if (n == 0) return copyByReadAndWrite(source, sourceOffset, destination, count, copied);
         const int error = errno;
         if (error == EINTR) {
             enterCall();
             continue;
         }
         if (kernelCopyRefused(error))
-            return copyByReadAndWrite(source, sourceOffset, destination, destinationOffset, count, copied);
+            return copyByReadAndWrite(source, sourceOffset, destination, count, copied);
         return error == EIO ? Status::failed : statusOfErrno(error);
     }
     return Status::ok;

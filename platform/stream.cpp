@@ -32,6 +32,9 @@ Stream& Stream::operator=(Stream&& other) noexcept {
         writeStatus_ = std::exchange(other.writeStatus_, Status::ok);
         writeBackStep_ = std::exchange(other.writeBackStep_, 0);
         writtenSinceWriteBack_ = std::exchange(other.writtenSinceWriteBack_, 0);
+        copySource_ = std::exchange(other.copySource_, noHandle);
+        copyOffset_ = std::exchange(other.copyOffset_, 0);
+        copyCount_ = std::exchange(other.copyCount_, 0);
         memory_ = std::exchange(other.memory_, nullptr);
         memoryPos_ = std::exchange(other.memoryPos_, 0);
     }
@@ -62,6 +65,7 @@ void Stream::attachAt(Handle handle, int64_t position) {
     readFailed_ = false;
     writeStatus_ = Status::ok;
     writeBackStep_ = writtenSinceWriteBack_ = 0;
+    copyCount_ = 0;
     filePos_ = position;
 }
 
@@ -86,15 +90,19 @@ long Stream::readBelow(void* destination, std::size_t count) {
     return static_cast<long>(n);
 }
 
+void Stream::countWritten(int64_t bytes) {
+    writtenSinceWriteBack_ += bytes;
+    if (writeBackStep_ > 0 && writtenSinceWriteBack_ >= writeBackStep_) {
+        startWriteBack(handle_);
+        writtenSinceWriteBack_ = 0;
+    }
+}
+
 Status Stream::writeBelow(const void* source, std::size_t count, std::size_t& written) {
     written = 0;
     if (!memory_) {
         const Status status = writeFile(handle_, source, count, written);
-        writtenSinceWriteBack_ += static_cast<int64_t>(written);
-        if (writeBackStep_ > 0 && writtenSinceWriteBack_ >= writeBackStep_) {
-            startWriteBack(handle_);
-            writtenSinceWriteBack_ = 0;
-        }
+        countWritten(static_cast<int64_t>(written));
         return status;
     }
     const std::size_t end = static_cast<std::size_t>(memoryPos_) + count;
@@ -261,7 +269,37 @@ bool Stream::writeText(std::string_view cp866) {
     return write(cp866.data(), cp866.size());
 }
 
+bool Stream::appendCopy(Handle source, int64_t offset, int64_t count) {
+    if (!switchToWriting()) return false;
+    if (copyCount_ > 0 && pending_ == 0 && source == copySource_ && offset == copyOffset_ + copyCount_) {
+        copyCount_ += count;
+        return true;
+    }
+    if (!flush()) return false;
+    writing_ = true;
+    copySource_ = source;
+    copyOffset_ = offset;
+    copyCount_ = count;
+    return true;
+}
+
+bool Stream::writeQueuedCopy() {
+    if (copyCount_ == 0) return true;
+    int64_t copied = 0;
+    const Status status = copyFileRange(copySource_, copyOffset_, handle_, copyCount_, copied);
+    filePos_ += copied;
+    countWritten(copied);
+    const bool complete = status == Status::ok && copied == copyCount_;
+    copyCount_ = 0;
+    if (!complete) writeStatus_ = status == Status::ok ? Status::failed : status;
+    return complete;
+}
+
 bool Stream::flush() {
+    if (!writeQueuedCopy()) {
+        pending_ = 0;
+        return false;
+    }
     if (!writing_ || pending_ == 0) return true;
     std::size_t written = 0;
     const Status status = writeBelow(buffer_.data(), pending_, written);
@@ -275,19 +313,26 @@ bool Stream::flush() {
 }
 
 bool Stream::rewritePending(int64_t position, const void* source, std::size_t count) {
-    if (!writing_ || position < filePos_ || position + static_cast<int64_t>(count) > tell()) return false;
-    if (count > 0) std::memcpy(buffer_.data() + (position - filePos_), source, count);
+    const int64_t bufferStart = filePos_ + copyCount_;
+    if (!writing_ || position < bufferStart || position + static_cast<int64_t>(count) > tell()) return false;
+    if (count > 0) std::memcpy(buffer_.data() + (position - bufferStart), source, count);
     return true;
 }
 
 bool Stream::dropPendingFrom(int64_t position) {
     if (!writing_ || position < filePos_ || position > tell()) return false;
-    pending_ = static_cast<std::size_t>(position - filePos_);
+    const int64_t bufferStart = filePos_ + copyCount_;
+    if (position < bufferStart) {
+        copyCount_ = position - filePos_;
+        pending_ = 0;
+    } else {
+        pending_ = static_cast<std::size_t>(position - bufferStart);
+    }
     return true;
 }
 
 int64_t Stream::tell() const {
-    if (writing_) return filePos_ + static_cast<int64_t>(pending_);
+    if (writing_) return filePos_ + copyCount_ + static_cast<int64_t>(pending_);
     return filePos_ - static_cast<int64_t>(readEnd_ - readPos_);
 }
 

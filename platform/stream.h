@@ -72,13 +72,23 @@ public:
     bool putBytes(const void* source, std::size_t count);
     // The program's own text: converted to the host's charset when the stream says so.
     bool writeText(std::string_view cp866);
+    // Bytes of another file as output: count bytes of the file open as source from offset on,
+    // copied in the kernel when the stream's output is next written out (a flush, a seek, a
+    // close, or the buffer filling behind them). Copies that continue one another go over in
+    // one call. Not for a stream in memory. False when the output pending before the copy
+    // could not be written; the source must hold those bytes until they are copied.
+    bool appendCopy(Handle source, int64_t offset, int64_t count);
+    // Copies the bytes appendCopy queued now (the buffer's output stays pending), so that their
+    // source may be closed; true when nothing is left queued.
+    bool writeQueuedCopy();
     // Why the last failed write failed.
     Status writeStatus() const { return writeStatus_; }
     bool flush();
 
     // Output not yet written to the file can still be changed in the buffer: rewritePending
-    // puts count bytes at position and dropPendingFrom takes back all from position on, both
-    // only where that output lies wholly in the buffer (false, and nothing changed, otherwise).
+    // puts count bytes at position, only where that output lies wholly in the buffer, and
+    // dropPendingFrom takes back all from position on, copies queued included (false, and
+    // nothing changed, where any of it has been written).
     bool rewritePending(int64_t position, const void* source, std::size_t count);
     bool dropPendingFrom(int64_t position);
 
@@ -109,6 +119,7 @@ private:
     bool switchToWriting();
     void release();
     int64_t seekBelow(int64_t offset, int whence);
+    void countWritten(int64_t bytes);
 
     Handle handle_ = noHandle;
     bool ownsHandle_ = true;
@@ -123,6 +134,11 @@ private:
     Status writeStatus_ = Status::ok;
     int64_t writeBackStep_ = 0;
     int64_t writtenSinceWriteBack_ = 0;
+    // Output from another file, before the buffer's pending output: copyCount_ bytes of
+    // copySource_ from copyOffset_ on.
+    Handle copySource_ = noHandle;
+    int64_t copyOffset_ = 0;
+    int64_t copyCount_ = 0;
     std::vector<uint8_t>* memory_ = nullptr;  // the file's contents when the stream is in memory
     int64_t memoryPos_ = 0;                   // and its position there
 };

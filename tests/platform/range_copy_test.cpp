@@ -28,7 +28,6 @@ protected:
         ASSERT_GE(source_, 0);
         ASSERT_GE(destination_, 0);
         ::lseek(source_, 3, SEEK_SET);
-        ::lseek(destination_, 1, SEEK_SET);
     }
     void TearDown() override {
         ::close(source_);
@@ -38,18 +37,20 @@ protected:
     Handle destination_ = -1;
 };
 
-TEST_F(RangeCopyTest, CopiesTheRangeAtTheOffsetsWithoutMovingEitherHandle) {
+TEST_F(RangeCopyTest, CopiesTheRangeToTheDestinationsPositionAndMovesOnlyThat) {
+    ::lseek(destination_, 8, SEEK_SET);
     int64_t copied = -1;
-    EXPECT_EQ(platform::copyFileRange(source_, 10, destination_, 8, 6, copied), Status::ok);
+    EXPECT_EQ(platform::copyFileRange(source_, 10, destination_, 6, copied), Status::ok);
     EXPECT_EQ(copied, 6);
     EXPECT_EQ(readHostFile("destination"), "ABCDEFGHabcdef");
     EXPECT_EQ(::lseek(source_, 0, SEEK_CUR), 3);
-    EXPECT_EQ(::lseek(destination_, 0, SEEK_CUR), 1);
+    EXPECT_EQ(::lseek(destination_, 0, SEEK_CUR), 14);
 }
 
 TEST_F(RangeCopyTest, ASourceThatEndsFirstGivesWhatItHas) {
+    ::lseek(destination_, 10, SEEK_SET);
     int64_t copied = -1;
-    EXPECT_EQ(platform::copyFileRange(source_, 16, destination_, 10, 100, copied), Status::ok);
+    EXPECT_EQ(platform::copyFileRange(source_, 16, destination_, 100, copied), Status::ok);
     EXPECT_EQ(copied, 4);
     EXPECT_EQ(readHostFile("destination"), "ABCDEFGHIJghij");
 }
@@ -57,7 +58,7 @@ TEST_F(RangeCopyTest, ASourceThatEndsFirstGivesWhatItHas) {
 TEST_F(RangeCopyTest, ADestinationNotOpenForWritingFails) {
     const Handle readOnly = ::open("destination", O_RDONLY);
     int64_t copied = -1;
-    EXPECT_NE(platform::copyFileRange(source_, 0, readOnly, 0, 5, copied), Status::ok);
+    EXPECT_NE(platform::copyFileRange(source_, 0, readOnly, 5, copied), Status::ok);
     EXPECT_EQ(copied, 0);
     ::close(readOnly);
     EXPECT_EQ(readHostFile("destination"), "ABCDEFGHIJ");

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -179,6 +180,43 @@ TEST_F(StreamTest, PendingOutputIsChangedOnlyWhileAllOfItIsInTheBuffer) {
     EXPECT_FALSE(stream.dropPendingFrom(1));
     ASSERT_TRUE(stream.close());
     EXPECT_EQ(readHostFile("R.BIN"), "HEADERxyZZZ");
+}
+
+TEST_F(StreamTest, CopiesFromAnotherFileTakeTheirPlaceAmongTheWrites) {
+    writeHostFile("SOURCE", "0123456789");
+    const int source = ::open("SOURCE", O_RDONLY);
+    ASSERT_GE(source, 0);
+    Stream stream;
+    ASSERT_EQ(Stream::open("OUT.BIN", OpenMode::createReadWrite, stream), Status::ok);
+    ASSERT_TRUE(stream.write("ab", 2));
+    ASSERT_TRUE(stream.appendCopy(source, 2, 3));
+    ASSERT_TRUE(stream.appendCopy(source, 5, 2)) << "continues the copy before";
+    ASSERT_TRUE(stream.putByte('Z'));
+    EXPECT_EQ(stream.tell(), 8);
+    EXPECT_FALSE(stream.rewritePending(3, "Q", 1)) << "inside the copy";
+    EXPECT_TRUE(stream.rewritePending(7, "z", 1));
+    ASSERT_TRUE(stream.appendCopy(source, 0, 1)) << "another copy, after the byte";
+    ASSERT_TRUE(stream.flush());
+    EXPECT_EQ(readHostFile("OUT.BIN"), "ab23456z0");
+
+    // Queued copies are taken back like buffered output, in part or whole.
+    ASSERT_TRUE(stream.appendCopy(source, 0, 4));
+    ASSERT_TRUE(stream.write("tail", 4));
+    EXPECT_TRUE(stream.dropPendingFrom(11));
+    EXPECT_EQ(stream.tell(), 11);
+    ASSERT_TRUE(stream.writeQueuedCopy());
+    ::close(source);
+    ASSERT_TRUE(stream.close()) << "nothing left to copy from the closed source";
+    EXPECT_EQ(readHostFile("OUT.BIN"), "ab23456z001");
+}
+
+TEST_F(StreamTest, AFailedCopyIsAFailedWrite) {
+    Stream stream;
+    ASSERT_EQ(Stream::open("OUT.BIN", OpenMode::createReadWrite, stream), Status::ok);
+    ASSERT_TRUE(stream.appendCopy(-1, 0, 5));
+    EXPECT_FALSE(stream.flush());
+    EXPECT_NE(stream.writeStatus(), Status::ok);
+    EXPECT_EQ(readHostFile("OUT.BIN"), "");
 }
 
 TEST_F(StreamTest, WithoutABufferEveryWriteGoesOutAtOnce) {
