@@ -47,7 +47,7 @@ void decodeMember(int method, platform::Stream& archive, platform::Stream& outpu
     io.remaining = oldHeader.originalSize();
     io.packedLimit = oldHeader.packedSize();
     io.crc = 0;
-    // Only this decode is a test's: the copies that may follow write.
+    // Discarding holds for this decode only: the copies that may follow write.
     coder.discard = discard;
     switch (method) {
         case methodFrozen: meltMember(coder); break;
