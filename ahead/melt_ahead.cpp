@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/messages.h"
@@ -9,7 +10,7 @@
 #include "engine/coder_context.h"
 #include "engine/decoders.h"
 #include "format/archive_walk.h"
-#include "format/selection.h"
+#include "plan/reading_plan.h"
 #include "ahead/ahead_counts.h"
 #include "ahead/ahead_output.h"
 #include "ahead/command_coder.h"
@@ -18,8 +19,6 @@
 #include "platform/path.h"
 
 namespace {
-
-class MeltAhead;
 
 // One member melted by a helper, and what the decoder left.
 struct MeltedMember : AheadJob {
@@ -37,17 +36,20 @@ struct MeltedMember : AheadJob {
     void run(unsigned worker) override;
 };
 
+}  // namespace
+
 class MeltAhead : public AheadSource {
 public:
-    MeltAhead(platform::Stream& archive, unsigned helpers);
+    MeltAhead(platform::Stream& archive, const ReadingPlan& plan, bool discard, unsigned helpers);
 
-    // On a helper: the next member of the second walk that the command will decode.
+    // On a helper: the next member of the second walk that the plan has the command decode.
     std::unique_ptr<AheadJob> next() override;
     void helperEnds(unsigned helper) override;
     bool write(int64_t dataOffset, const MemberHeader& header, platform::Stream& output);
     // After the command's last member: what the pool found.
     AheadCounts counts();
 
+    bool discards() const { return discard_; }
     CoderContext& coder(unsigned worker) const { return coders_.of(worker); }
     const std::string& scratchDirectory() const { return scratchDirectory_; }
     // The worker's own stream on the archive, opened at its first member and kept, as the
@@ -56,6 +58,8 @@ public:
     platform::Stream& archive(unsigned worker) const;
 
 private:
+    const ReadingPlan& plan_;
+    const bool discard_;  // the melted data only run through the CRC, and are not kept
     const std::string archivePath_;
     const std::string scratchDirectory_;
     AheadCoders coders_;
@@ -67,7 +71,7 @@ private:
     WorkerPool pool_;                       // last: its helpers are gone before the rest
 };
 
-MeltAhead* active = nullptr;
+namespace {
 
 // The archive open a second time, the very file of the command's stream: a second stream
 // for the walk, and its facts, which each helper's own opening must match.
@@ -94,8 +98,12 @@ std::vector<std::unique_ptr<platform::Stream>> streamsFor(unsigned helpers) {
     return streams;
 }
 
-MeltAhead::MeltAhead(platform::Stream& archive, unsigned helpers)
-    : archivePath_(platform::hostPath(CommandLine.archiveName)),
+}  // namespace
+
+MeltAhead::MeltAhead(platform::Stream& archive, const ReadingPlan& plan, bool discard, unsigned helpers)
+    : plan_(plan),
+      discard_(discard),
+      archivePath_(platform::hostPath(CommandLine.archiveName)),
       scratchDirectory_(platform::hostPath(SwitchFlags.WorkDirectory)),
       coders_(helpers),
       archives_(streamsFor(helpers)),
@@ -103,21 +111,17 @@ MeltAhead::MeltAhead(platform::Stream& archive, unsigned helpers)
       pool_(*this, helpers, aheadLimits(helpers)) {}
 
 std::unique_ptr<AheadJob> MeltAhead::next() {
-    const bool testing = CommandLine.commandLetter == 'T';
     while (headers_) {
         auto job = std::make_unique<MeltedMember>();
         if (!headers_->next(job->header)) break;
         const MemberHeader& header = job->header;
+        const std::optional<PlannedMember> planned = plan_.foresee(header);
+        if (!planned || !ReadingPlan::worthMeltingAhead(*planned, header)) continue;
         job->dataOffset = headers_->dataOffset();
-        // What the command decodes here and now, and is worth a helper: a selected member
-        // of a packed method (stored ones are only copied) with something in it.
         job->method = methodIndex(header);
-        if (job->method != methodFrozen && job->method != methodLz5) continue;
-        if (header.originalSize() == 0 || (testing && !header.hasCrc())) continue;
-        if (!wouldMatchMember(storedNameOf(header))) continue;
         job->key = static_cast<uint64_t>(job->dataOffset);
         job->work = header.originalSize();
-        job->memory = testing ? 0 : aheadMemoryOf(header.originalSize());
+        job->memory = discard_ ? 0 : aheadMemoryOf(header.originalSize());
         job->owner = this;
         return job;
     }
@@ -149,11 +153,12 @@ void MeltedMember::run(unsigned worker) {
 
     CoderContext& coder = owner->coder(worker);
     prepareAheadCoder(coder);
-    coder.discard = CommandLine.testOnly != 0;
+    const bool discard = owner->discards();
+    coder.discard = discard;
     EngineIoRecord& io = coder.EngineIo;
     io.input = &archive;
-    // A damaged member may run a match past its size; t writes nothing at all.
-    const int64_t most = CommandLine.testOnly ? 0 : int64_t{header.originalSize()} + meltOverrun;
+    // A damaged member may run a match past its size; discarding writes nothing at all.
+    const int64_t most = discard ? 0 : int64_t{header.originalSize()} + meltOverrun;
     io.output = &output.open(most, owner->scratchDirectory());
     io.remaining = header.originalSize();
     io.packedLimit = header.packedSize();
@@ -165,7 +170,7 @@ void MeltedMember::run(unsigned worker) {
     coder.tickTrail = nullptr;
     output.close();
     memory = output.held();
-    produced = CommandLine.testOnly ? 0 : static_cast<uint32_t>(int64_t{header.originalSize()} - io.remaining);
+    produced = discard ? 0 : static_cast<uint32_t>(int64_t{header.originalSize()} - io.remaining);
     crc = io.crc;
     remaining = io.remaining;
 }
@@ -178,7 +183,7 @@ bool MeltAhead::write(int64_t dataOffset, const MemberHeader& header, platform::
         ++refused_;
         return false;
     }
-    job->output.writeOutMelted(CommandLine.testOnly ? nullptr : &output, job->produced, job->trail,
+    job->output.writeOutMelted(discard_ ? nullptr : &output, job->produced, job->trail,
                          CommandLine.archiveName);
     EngineIoRecord& io = commandCoder().EngineIo;
     io.crc = job->crc;
@@ -192,21 +197,15 @@ AheadCounts MeltAhead::counts() {
     return counts;
 }
 
-}  // namespace
-
-MeltingAhead::MeltingAhead(platform::Stream& archive) {
-    const char command = CommandLine.commandLetter;
-    const bool asksNothing = command == 'T' || command == 'P' || (command == 'E' && SwitchFlags.flagM);
+MeltingAhead::MeltingAhead(platform::Stream& archive, const ReadingPlan& plan, bool discard) {
     const unsigned threads = codingThreads();
-    if (threads > 1 && asksNothing) active = new MeltAhead(archive, threads - 1);
+    if (threads > 1) melting_ = std::make_unique<MeltAhead>(archive, plan, discard, threads - 1);
 }
 
 MeltingAhead::~MeltingAhead() {
-    if (active && aheadCountsWanted()) reportAheadCounts("melt", active->counts());
-    delete active;
-    active = nullptr;
+    if (melting_ && aheadCountsWanted()) reportAheadCounts("melt", melting_->counts());
 }
 
-bool writeMeltedAhead(int64_t dataOffset, const MemberHeader& header, platform::Stream& output) {
-    return active && active->write(dataOffset, header, output);
+bool MeltingAhead::write(int64_t dataOffset, const MemberHeader& header, platform::Stream& output) {
+    return melting_ && melting_->write(dataOffset, header, output);
 }

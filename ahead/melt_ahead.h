@@ -1,28 +1,37 @@
 // Melting ahead: while t, p, and e where no question can be asked (switch m) walk the archive,
-// helpers walk its headers a second time and melt the coming selected members of the packed
-// methods, each into memory or, past a size bound, into a private scratch file (for t into
-// nothing: only the CRC counts). The main thread does every step of the walk as before and
-// takes a helper's output in place of decoding when the helper melted the very member it is
-// at; anything else it decodes itself.
+// helpers walk its headers a second time and melt the coming members that the reading plan
+// decodes, each into memory or, past a size bound, into a private scratch file (discarding,
+// as t does, into nothing: only the CRC counts). The main thread does every step of the walk
+// as before and takes a helper's output in place of decoding when the helper melted the very
+// member it is at; anything else it decodes itself.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "format/member_header.h"
+#include "plan/reading_plan.h"
 #include "platform/stream.h"
 
+class MeltAhead;
+
 // While it lives the command melts ahead, when it codes on more than one thread
-// (codingThreads) and asks no questions. archive stands at its first header.
+// (codingThreads); made only for a command that asks no questions. archive stands at its
+// first header; plan is the command's, and outlives this.
 class MeltingAhead {
 public:
-    explicit MeltingAhead(platform::Stream& archive);
+    MeltingAhead(platform::Stream& archive, const ReadingPlan& plan, bool discard);
     ~MeltingAhead();
     MeltingAhead(const MeltingAhead&) = delete;
     MeltingAhead& operator=(const MeltingAhead&) = delete;
-};
 
-// extractMembers' decoding of the member of this header, whose packed data begins at
-// dataOffset, into output: true when the output came from a helper's melt, written to output
-// (nothing for t) with the progress marks drawn, and EngineIo's CRC and remaining count left
-// as the decoder leaves them; false when the member is to be decoded here.
-bool writeMeltedAhead(int64_t dataOffset, const MemberHeader& header, platform::Stream& output);
+    // extractMembers' decoding of the member of this header, whose packed data begins at
+    // dataOffset, into output: true when the output came from a helper's melt, written to
+    // output (nothing when discarding) with the progress marks drawn, and EngineIo's CRC and
+    // remaining count left as the decoder leaves them; false when the member is to be decoded
+    // here.
+    bool write(int64_t dataOffset, const MemberHeader& header, platform::Stream& output);
+
+private:
+    std::unique_ptr<MeltAhead> melting_;  // none on one thread
+};

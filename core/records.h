@@ -26,7 +26,7 @@ struct PatternEntry {
 enum class ListingForm { table, names, json };
 
 struct CommandLineRecord {
-    char commandLetter = 0;  // E X T D L V A U M F P S; X becomes E at dispatch
+    char commandLetter = 0;  // E X T D L V A U M F P S
     bool updatingCommand = false;  // A U M F D: the command writes a new archive
     char switchChar = '-';  // the DOS switch character; "-" starts a switch word as well
     std::string archiveName;
@@ -47,7 +47,6 @@ struct CommandLineRecord {
     // The notices of host files given so far, by text and host path: each is given once.
     std::set<std::pair<std::string, std::string>> noticedFiles;
     bool questionUnanswered = false;  // a question met the end of input (its notice is given)
-    uint8_t testOnly = 0;  // 1 for command T: decoded data runs through the CRC, is not written
     // --salvage: a reading walk that meets a damaged header searches on for the next one.
     bool salvage = false;
     bool savedBreakState = false;

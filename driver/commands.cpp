@@ -7,22 +7,24 @@
 #include "driver/viewer.h"
 #include "ops/delete.h"
 #include "ops/extract.h"
+#include "ops/file_sink.h"
 #include "ops/list.h"
+#include "ops/stream_sinks.h"
 #include "ops/update.h"
 #include "platform/stream.h"
 #include "sfx/builder.h"
 
 namespace {
 
-// Commands e and x: one extraction, which knows its command by the letter E.
+// Commands e and x: the members to their files.
 void extractFiles() {
-    CommandLine.commandLetter = 'E';
-    extractMembers();
+    FileSink files;
+    extractMembers(files);
 }
 
 void testMembers() {
-    CommandLine.testOnly = 1;
-    extractMembers();
+    NullSink nothing;
+    extractMembers(nothing);
 }
 
 // Command p: to standard output, or with switch v through the viewer program; with --raw
@@ -32,9 +34,11 @@ void printMembers() {
     if (SwitchFlags.flagV) {
         viewArchive();
     } else {
-        trackMemberStream(&platform::Stream::standardOutput());
+        platform::Stream& output = platform::Stream::standardOutput();
+        trackMemberStream(&output);
         FileState.writingName = standardOutputName;
-        extractMembers();
+        StreamSink printed(output, !CommandLine.rawData);
+        extractMembers(printed);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/records.h"
 #include "ops/extract.h"
+#include "ops/stream_sinks.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/file.h"
@@ -16,7 +17,8 @@ void viewArchive() {
     const std::string name = claimFreeOutputFile(SwitchFlags.WorkDirectory, "ZORVA", ".TMP", viewerFile);
     FileState.writingName = name;
 
-    const int count = extractMembers();
+    ViewerSink viewed(viewerFile);
+    const int count = extractMembers(viewed);
     if (!viewerFile.close()) fatalError(errCannotWrite, name);
     // A viewer that could not be started, or that failed, has not shown the members.
     if (count != 0 && !platform::runCommandLine(platform::toHostText(SwitchFlags.viewerName) + " " +

@@ -1,18 +1,15 @@
-// Commands e (and x), t and p: every selected member decoded to a file, to the null device
-// for its CRC, or to the member output stream that the caller has set up.
+// Commands e (and x), t and p: the members that the reading plan takes decoded into the
+// command's sink: files, the null device for their CRC, or a stream.
 #pragma once
 
-#include <string>
-
+#include "ops/extraction_sink.h"
 #include "platform/stream.h"
 
 // Walks CommandLine.archiveName; returns the number of members whose decoding was begun.
-int extractMembers();
-// Settles the output path of one member: creates missing directories and decides whether an
-// existing file may be replaced (asking unless switch m). False: skip the member.
-bool prepareOutput(const std::string& path);
+int extractMembers(ExtractionSink& sink);
 // Decodes the member of oldHeader (method: its index, a known one) from the archive, which
-// stands at its data, into output, through EngineIo.
-void decodeMember(int method, platform::Stream& archive, platform::Stream& output);
+// stands at its data, into output, through EngineIo; discarding, the data only run through
+// the CRC.
+void decodeMember(int method, platform::Stream& archive, platform::Stream& output, bool discard);
 // After decodeMember: the member was cut short or failed its CRC.
 bool decodedMemberDamaged();

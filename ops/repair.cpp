@@ -22,10 +22,8 @@ bool memberHolds(platform::Stream& archive, int64_t dataOffset, int64_t archiveS
     const int method = methodIndex(oldHeader);
     if (method < 0 || dataOffset + oldHeader.packedSize() > archiveSize) return false;
     startProgress(oldHeader.originalSize(), "");
-    // Decoded as t decodes, through the CRC only; the copy that follows writes again.
-    CommandLine.testOnly = 1;
-    decodeMember(method, archive, nullFile);
-    CommandLine.testOnly = 0;
+    // Decoded as t decodes, through the CRC only.
+    decodeMember(method, archive, nullFile, true);
     return !decodedMemberDamaged();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/file_state.h"
@@ -10,7 +11,7 @@
 #include "core/records.h"
 #include "engine/engine_io.h"
 #include "format/archive_walk.h"
-#include "format/selection.h"
+#include "plan/reading_plan.h"
 #include "ahead/command_coder.h"
 #include "platform/file.h"
 #include "sfx/dos_names.h"
@@ -142,11 +143,13 @@ void makeSelfExtractor() {
     const std::string tempName = claimFreeTempArchive(SwitchFlags.WorkDirectory, "ZORVA", ".)2(", tempArchive);
     FileState.writingName = tempName;
 
+    const ReadingPlan plan(ReadingCommand::selfExtractor);
     ArchiveWalk walk(archive, ArchiveWalk::Role::command);
     while (walk.next(oldHeader)) {
-        if (!matchMember(memberName)) continue;
+        const std::optional<PlannedMember> member = plan.take(oldHeader);
+        if (!member) continue;
         printOutput(textf(textOf(textConverting), memberName));
-        if (methodIndex(oldHeader) < methodStored) {
+        if (member->fate == MemberFate::skippedMethod) {
             printOutput(textOf(textMethodNotSupported));
             continue;
         }

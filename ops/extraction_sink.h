@@ -1,0 +1,47 @@
+// Where the members that e (x), t and p decode go: one sink for each command, which says what
+// is written where, whether the decoded data are kept at all, and whether helpers may melt
+// the members ahead. The reading plan decides what is done with a member from its header;
+// what depends on the disk at the time is the sink's, done when the command is at the member.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "plan/reading_plan.h"
+#include "platform/stream.h"
+
+class ExtractionSink {
+public:
+    virtual ~ExtractionSink() = default;
+
+    // The command whose plan the extraction follows.
+    virtual ReadingCommand command() const = 0;
+    // Whether helpers may melt the members ahead: no question can be asked at a member, so
+    // that what the command does at one never depends on an answer.
+    virtual bool meltsAhead() const = 0;
+    // The engine's discard flag: the decoded data only run through the CRC (t).
+    virtual bool discards() const { return false; }
+
+    // Before the first member, after the line naming the archive.
+    virtual void begin(const ReadingPlan& /*plan*/) {}
+    // The member's place on the disk, settled when the command is at it, and a member the plan
+    // skips for its name reported: false skips the member.
+    virtual bool settle(const PlannedMember& /*member*/) { return true; }
+    // The member's name in the lines about it.
+    virtual std::string shownName(const PlannedMember& member) const;
+    // Creates the member's output: false when it cannot be created.
+    virtual bool create(const PlannedMember& /*member*/) { return true; }
+    // The member's line so far, and the stream that takes its data.
+    virtual platform::Stream& start(const PlannedMember& member) = 0;
+    // Whether the output is a console, which gets no progress bar.
+    virtual bool writesToConsole() const { return false; }
+    // After the data, written and flushed: the output completed, and the name under which a
+    // damaged member was kept beside the file it must not replace (empty for none).
+    virtual std::string finish(const PlannedMember& /*member*/, bool /*damaged*/) { return {}; }
+    // Whether a member that decoded well ends its line with the word for it.
+    virtual bool saysDone() const { return true; }
+};
+
+// The write error of the output being written (FileState.writingName): FatalError, the end.
+[[noreturn]] void failOutputWrite();
+void writeOutputText(platform::Stream& stream, std::string_view text);
