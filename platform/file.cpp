@@ -15,6 +15,7 @@
 
 #include "platform/calls.h"
 #include "platform/codepage.h"
+#include "platform/console.h"
 #include "platform/file_internal.h"
 #include "platform/lookup_cache.h"
 #include "platform/path.h"
@@ -146,6 +147,9 @@ long readFile(Handle handle, void* buffer, std::size_t count) {
 Status writeFile(Handle handle, const void* buffer, std::size_t count, std::size_t& written) {
     written = 0;
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    // Standard output may share a terminal or a file with the error stream: the error text
+    // held so far came before these bytes.
+    if (handle == STDOUT_FILENO) writeHeldErrorText();
     const char* bytes = static_cast<const char*>(buffer);
     while (written < count) {
         const ssize_t n = ::write(handle, bytes + written, count - written);
