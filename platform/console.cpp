@@ -4,11 +4,12 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/calls.h"
@@ -34,7 +35,7 @@ void writeAll(int fd, std::string_view bytes) {
 struct HeldErrorText {
     bool holds = false;
     std::string bytes;
-    std::chrono::steady_clock::time_point lastWrite;
+    int64_t lastWrite = 0;  // milliseconds on the coarse monotonic clock
 };
 
 HeldErrorText& heldErrorText() {
@@ -46,7 +47,14 @@ HeldErrorText& heldErrorText() {
 }
 
 // A member coded for seconds still shows its marks as they come, this often at the least.
-constexpr auto screenRefresh = std::chrono::milliseconds(50);
+constexpr int64_t screenRefreshMilliseconds = 50;
+
+// The coarse clock (a few milliseconds' steps) is asked at every mark: it costs little.
+int64_t milliseconds() {
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
 
 void holdErrorText(std::string_view hostText) {
     HeldErrorText& held = heldErrorText();
@@ -55,8 +63,7 @@ void holdErrorText(std::string_view hostText) {
         return;
     }
     held.bytes.append(hostText);
-    if (hostText.find('\n') != std::string_view::npos ||
-        std::chrono::steady_clock::now() - held.lastWrite >= screenRefresh)
+    if (hostText.find('\n') != std::string_view::npos || milliseconds() - held.lastWrite >= screenRefreshMilliseconds)
         writeHeldErrorText();
 }
 
@@ -67,7 +74,7 @@ void writeHeldErrorText() {
     if (held.bytes.empty()) return;
     writeAll(STDERR_FILENO, held.bytes);
     held.bytes.clear();
-    held.lastWrite = std::chrono::steady_clock::now();
+    held.lastWrite = milliseconds();
 }
 
 void openMissingStandardStreams() {
