@@ -17,8 +17,8 @@ void openMissingStandardStreams();
 // Writes the program's CP866 text to the error stream. Unless that is a regular file it is
 // held until a line end comes, 50 ms have passed since the last write, standard output is
 // written (the two may share a screen or a file, and keep the order of their bytes there), a
-// key is read, a command runs or the process ends; writeHeldErrorText writes it out at any
-// other moment that needs it.
+// key is read, a command runs, a file is flushed to the disk or the process ends;
+// writeHeldErrorText writes it out at any other moment that needs it.
 void writeErrorText(std::string_view cp866);
 void writeHeldErrorText();
 // Writes text already in the host's charset (a host path among the program's texts) to the

@@ -296,6 +296,8 @@ Status linkFile(std::string_view oldDosPath, std::string_view newDosPath) {
 
 Status flushToDisk(Handle handle) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    // The flush may take seconds: the screen shows all that was printed while it waits.
+    if (!onHelperThread()) writeHeldErrorText();
     return ::fsync(handle) == 0 ? Status::ok : statusOfErrno(errno);
 }
 
