@@ -9,14 +9,18 @@ once, as it always was. Both must give the same bytes in the same order:
   - a fatal error or a Ctrl-Break planted at each platform call of e, right after a mark, a
     name or a question among them.
 
-And a question is on the screen before its answer is awaited: the answer is typed only once
-the question has been read from the error stream.
+And the screen stays live: a question is on it before its answer is awaited (the answer is
+typed only once the question has been read from the error stream), and the marks of a member
+that takes most of a second to freeze come while it is frozen, not with the line end after it.
 
 Usage: shared_screen.py ZRV"""
+import base64
 import os
+import random
 import select
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 import zrvtest  # noqa: E402
@@ -25,6 +29,7 @@ STAMP = 900000000
 BIG = b"".join(b"%06d a line of text that freezes, %d\n" % (i, i * 7 % 1000) for i in range(12000))  # 105 blocks
 SMALL = {f"F{i:03d}.TXT": b"small file %d\n" % i for i in range(300)}
 QUESTION = "Переписать?[Y/N] ".encode("cp866")
+MARK = b"\xdb"  # in the C locale the texts come as their CP866 bytes
 
 
 def screen(zrv, args, cwd, into_pipe, stdin=None, fault=None):
@@ -79,6 +84,28 @@ def question_shown_before_the_answer(zrv, archive):
         return []
 
 
+def marks_come_while_frozen(zrv):
+    """The problem when a long member's first mark reaches the error stream only as the run
+    ends."""
+    with zrvtest.scratch("zrv-screen-") as work:
+        zrvtest.put(work, "LONG.TXT", base64.encodebytes(random.Random(5).randbytes(9 << 20)))
+        run = subprocess.Popen([zrv, "a", "LONG", "LONG.TXT"], cwd=work, env=zrvtest.clean_env(),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        shown, first_mark = b"", None
+        while first_mark is None and select.select([run.stderr], [], [], 60)[0]:
+            more = os.read(run.stderr.fileno(), 4096)
+            if not more:
+                break
+            shown += more
+            if MARK in shown:
+                first_mark = time.monotonic()
+        run.communicate(timeout=60)
+        ended = time.monotonic()
+        if first_mark is None or ended - first_mark < 0.1:
+            return ["a: no mark of LONG.TXT came before its last 0.1 s"]
+        return []
+
+
 def main():
     zrv = os.path.abspath(sys.argv[1])
     with zrvtest.scratch("zrv-screen-") as work:
@@ -110,6 +137,7 @@ def main():
     found, last = zrvtest.sweep("break", attempt, 2000)
     problems += found + zrvtest.sweep("write", attempt, last)[0]
     problems += question_shown_before_the_answer(zrv, few)
+    problems += marks_come_while_frozen(zrv)
     zrvtest.finish(problems)
 
 
