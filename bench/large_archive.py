@@ -103,7 +103,8 @@ def measure(zrv, work, repeats, cpu):
         "zrv d of one member": best(restored(archive, copy), [zrv, "d", "-n", copy, "M100.DAT"]),
         "zrv u of one changed file": best(restored(archive, copy, change), [zrv, "u", "-n", copy, CHANGED]),
         "zip -f of one changed file": best(restored(zip_file, zip_copy, change), ["zip", "-q", "-f", zip_copy]),
-        "zip -u of one changed file": best(restored(zip_file, zip_copy, change), ["zip", "-q", "-u", zip_copy, CHANGED]),
+        "zip -u of one changed file": best(restored(zip_file, zip_copy, change),
+                                           ["zip", "-q", "-u", zip_copy, CHANGED]),
     }
     size = os.path.getsize(archive)
 
@@ -123,16 +124,17 @@ def report(size, rows, tiny_rows):
     print(f"\nan archive of {size / 1e6:.1f} MB, {MEMBERS} members (one CPU, one thread):")
     for title, seconds in rows.items():
         print(f"  {title:28} {seconds:8.3f} s")
-    print("  ratios: f / cp {:.2f}   d / (cp && sync) {:.2f}   u / zip -f {:.2f}   u / zip -u {:.2f}   u / cp {:.2f}".format(
-        rows["zrv f, nothing to do"] / rows["cp of the archive"], rows["zrv d of one member"] / rows["cp && sync"],
-        rows["zrv u of one changed file"] / rows["zip -f of one changed file"],
-        rows["zrv u of one changed file"] / rows["zip -u of one changed file"],
-        rows["zrv u of one changed file"] / rows["cp of the archive"]))
+    u = rows["zrv u of one changed file"]
+    print(f"  ratios: f / cp {rows['zrv f, nothing to do'] / rows['cp of the archive']:.2f}   "
+          f"d / (cp && sync) {rows['zrv d of one member'] / rows['cp && sync']:.2f}   "
+          f"u / zip -f {u / rows['zip -f of one changed file']:.2f}   "
+          f"u / zip -u {u / rows['zip -u of one changed file']:.2f}   u / cp {u / rows['cp of the archive']:.2f}")
     print(f"\n{TINY_MEMBERS} tiny members, the error stream to /dev/null (one CPU):")
     gzip_t = tiny_rows["gzip -t of a tar.gz"]
     for title, seconds in tiny_rows.items():
         print(f"  {title:28} {seconds:8.3f} s {seconds / gzip_t:6.2f} x gzip -t")
-    print(f"  the bar costs {tiny_rows['zrv t, with the bar'] / tiny_rows['zrv t -n, no bar']:.2f} x the run without it")
+    bar = tiny_rows["zrv t, with the bar"] / tiny_rows["zrv t -n, no bar"]
+    print(f"  the bar costs {bar:.2f} x the run without it")
 
 
 def main():

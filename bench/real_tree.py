@@ -2,8 +2,8 @@
 """A real tree beside the small-file ones: `zrv a -r` and `zrv e -x -m` (into an empty
 directory) at 1, 4 and 8 threads (ZRV_THREADS, pinned with taskset to as many CPUs) beside
 `tar c | gzip -6`, `tar c | pigz -6 -p N`, `tar c | zstd -3 -T N`, `gzip -dc | tar x` and
-`tar x` of a plain tar, each pinned the same way. Each figure is the best wall time of a few runs; the ratios are to the peer on the
-same CPUs. Run by hand:
+`tar x` of a plain tar, each pinned the same way. Each figure is the best wall time of a few
+runs; the ratios are to the peers on the same CPUs, and to one-CPU gzip -6. Run by hand:
 
     bench/real_tree.py ZRV [--corpus DIR] [--repeats R] [--work DIR] [--megabytes M]
 
@@ -97,16 +97,15 @@ def measure(zrv, tree, work, repeats):
         packed["zrv"] = os.path.getsize(archive)
         row["zrv e -x -m"] = timing.best(repeats, emptied(out), [zrv, "e", "-x", "-m", "-n", archive], out, cpus,
                                          (0, 1), env)
-        peers = [("tar c | gzip -6", "gzip -6", "tar.gz"), (f"tar c | pigz -6 -p {threads}", f"pigz -6 -p {threads}",
-                                                           "tar.pgz"),
-                 (f"tar c | zstd -3 -T{threads}", f"zstd -q -3 -T{threads}", "tar.zst")]
-        if threads > 1:
-            peers = peers[1:]
-        for title, packer, suffix in peers:
+        peers = [(f"tar c | pigz -6 -p {threads}", "pigz", f"pigz -6 -p {threads}", "tar.pgz"),
+                 (f"tar c | zstd -3 -T{threads}", "zstd", f"zstd -q -3 -T{threads}", "tar.zst")]
+        if threads == 1:
+            peers.insert(0, ("tar c | gzip -6", "gzip", "gzip -6", "tar.gz"))
+        for title, tool, packer, suffix in peers:
             result = os.path.join(work, f"tree.{suffix}")
             row[title] = timing.best(repeats, removed(result), ["sh", "-c", f"tar cf - . | {packer} > {result}"], tree,
                                      cpus)
-            packed[title.split(" -")[0].split("| ")[1]] = os.path.getsize(result)
+            packed[tool] = os.path.getsize(result)
         row["gzip -dc | tar x"] = timing.best(repeats, emptied(out),
                                               ["sh", "-c", f"gzip -dc {os.path.join(work, 'tree.tar.gz')} | tar xf -"],
                                               out, cpus)

@@ -60,7 +60,8 @@ def compare(zrv, label, args, prepare, stdin=None, fault=None):
     (file_code, file_bytes), (pipe_code, pipe_bytes) = seen
     if seen[0] == seen[1]:
         return [], file_code
-    at = next((i for i, (a, b) in enumerate(zip(file_bytes, pipe_bytes)) if a != b), min(len(file_bytes), len(pipe_bytes)))
+    at = next((i for i, (a, b) in enumerate(zip(file_bytes, pipe_bytes)) if a != b),
+              min(len(file_bytes), len(pipe_bytes)))
     return [f"{label}: into a file exit {file_code}, {file_bytes[max(at - 30, 0):at + 30]!r}; "
             f"into a pipe exit {pipe_code}, {pipe_bytes[max(at - 30, 0):at + 30]!r} (from byte {at})"], file_code
 
