@@ -8,13 +8,14 @@ import sys
 import time
 
 
-def run(command, cwd, cpu, allowed=(0,)):
-    """Seconds of wall time of one run on one CPU; stops the benchmark when the run fails."""
+def run(command, cwd, cpu, allowed=(0,), env=None):
+    """Seconds of wall time of one run on one CPU (or the CPUs of a taskset list such as "0-3"),
+    with env added to the environment; stops the benchmark when the run fails."""
     if cpu is not None:
         command = ["taskset", "-c", str(cpu)] + command
     start = time.perf_counter()
     result = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"))
+                            stderr=subprocess.PIPE, env=dict(os.environ, LC_ALL="C", **(env or {})))
     seconds = time.perf_counter() - start
     if result.returncode not in allowed:
         sys.exit(f"{' '.join(command[:8])}{' ...' if len(command) > 8 else ''} failed with exit code "
@@ -22,12 +23,12 @@ def run(command, cwd, cpu, allowed=(0,)):
     return seconds
 
 
-def best(repeats, prepare, command, cwd, cpu, allowed=(0,)):
+def best(repeats, prepare, command, cwd, cpu, allowed=(0,), env=None):
     """The shortest of repeats runs, each after prepare()."""
     times = []
     for _ in range(repeats):
         prepare()
-        times.append(run(command, cwd, cpu, allowed))
+        times.append(run(command, cwd, cpu, allowed, env))
     return min(times)
 
 

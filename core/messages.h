@@ -42,11 +42,12 @@ void dieUnlessOpened(platform::Status status, std::string_view name, int error);
 // Exit hook: break checking back to what it was at start.
 void restoreBreakState();
 
-// CP866 text to the error stream (unbuffered) and to standard output. A failed write to
-// standard output is a write error like any other, named as standardOutputName. While
-// standard output carries a result alone (CommandLine.resultAlone), printOutput's messages go
-// to the error stream, and the result goes out through printResult (CP866 text, converted as
-// any other) or printResultBytes (bytes as they are).
+// CP866 text to the error stream (held until a line end, as platform::writeErrorText tells)
+// and to standard output. A failed write to standard output is a write error like any other,
+// named as standardOutputName. While standard output carries a result alone
+// (CommandLine.resultAlone), printOutput's messages go to the error stream, and the result
+// goes out through printResult (CP866 text, converted as any other) or printResultBytes
+// (bytes as they are).
 void printError(std::string_view text);
 void printOutput(std::string_view text);
 void printResult(std::string_view text);

@@ -23,9 +23,10 @@ void startProgress(uint32_t size, const char* label) {
         return;
     }
     meter.blockCount = static_cast<uint32_t>((uint64_t{size} + blockSize - 1) / blockSize);
-    std::string line = textf("\n  %s :  ", label);
+    const std::string labelled = std::string("  ") + label + " :  ";
+    std::string line = "\n" + labelled;
     line.append(std::min(meter.blockCount, maxMarks), placeholder);
-    line += textf("\r  %s :  ", label);
+    line += "\r" + labelled;
     printError(line);
     meter.nextMark = 0;
 }

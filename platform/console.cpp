@@ -1,12 +1,15 @@
 #include "platform/console.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/calls.h"
@@ -25,7 +28,54 @@ void writeAll(int fd, std::string_view bytes) {
     }
 }
 
+// The error stream's text not yet written: a progress line goes out whole instead of a write
+// for its label, one for each mark and one for its end. Only the main thread prints. An error
+// stream into a regular file is written at once: that file may be one the command reads or
+// makes (zrv a X *.* 2> LOG.TXT), and must grow with each text as it is printed.
+struct HeldErrorText {
+    bool holds = false;
+    std::string bytes;
+    int64_t lastWrite = 0;  // milliseconds on the coarse monotonic clock
+};
+
+HeldErrorText& heldErrorText() {
+    static HeldErrorText held = [] {
+        struct stat info {};
+        return HeldErrorText{::fstat(STDERR_FILENO, &info) == 0 && !S_ISREG(info.st_mode), {}, {}};
+    }();
+    return held;
+}
+
+// A member coded for seconds still shows its marks as they come, this often at the least.
+constexpr int64_t screenRefreshMilliseconds = 50;
+
+// The coarse clock (a few milliseconds' steps) is asked at every mark: it costs little.
+int64_t milliseconds() {
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+void holdErrorText(std::string_view hostText) {
+    HeldErrorText& held = heldErrorText();
+    if (!held.holds) {
+        writeAll(STDERR_FILENO, hostText);
+        return;
+    }
+    held.bytes.append(hostText);
+    if (hostText.find('\n') != std::string_view::npos || milliseconds() - held.lastWrite >= screenRefreshMilliseconds)
+        writeHeldErrorText();
+}
+
 }  // namespace
+
+void writeHeldErrorText() {
+    HeldErrorText& held = heldErrorText();
+    if (held.bytes.empty()) return;
+    writeAll(STDERR_FILENO, held.bytes);
+    held.bytes.clear();
+    held.lastWrite = milliseconds();
+}
 
 void openMissingStandardStreams() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -39,18 +89,19 @@ void openMissingStandardStreams() {
 
 void writeErrorText(std::string_view cp866) {
     enterCall();
-    writeAll(STDERR_FILENO, toHostText(cp866));
+    holdErrorText(toHostText(cp866));
 }
 
 void writeErrorHostText(std::string_view hostText) {
     enterCall();
-    writeAll(STDERR_FILENO, hostText);
+    holdErrorText(hostText);
 }
 
 void writeErrorByte(char cp866) { writeErrorText(std::string_view(&cp866, 1)); }
 
 std::optional<char> readKey() {
     enterCall();
+    writeHeldErrorText();  // the question is on the screen before its answer is awaited
     char key = 0;
     ssize_t n = 0;
     if (::isatty(STDIN_FILENO)) {
@@ -91,6 +142,7 @@ std::vector<std::optional<std::string>> commandLineWords(int argc, char** argv) 
 
 bool runCommandLine(const std::string& hostCommand) {
     enterCall();
+    writeHeldErrorText();
     Stream::standardOutput().flush();
     struct sigaction ignore {}, saved {};
     ignore.sa_handler = SIG_IGN;
@@ -120,6 +172,7 @@ bool runCommandLine(const std::string& hostCommand) {
 }
 
 void exitProcess(int code) {
+    writeHeldErrorText();
     Stream::standardOutput().flush();
     std::exit(code);
 }

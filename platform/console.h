@@ -14,12 +14,17 @@ namespace platform {
 // its messages would be written into that file, and its answers read from it. Run first.
 void openMissingStandardStreams();
 
-// Writes the program's CP866 text to the error stream at once (unbuffered).
+// Writes the program's CP866 text to the error stream. Unless that is a regular file it is
+// held until a line end comes, 50 ms have passed since the last write, standard output is
+// written (the two may share a screen or a file, and keep the order of their bytes there), a
+// key is read, a command runs, a file is flushed to the disk or the process ends;
+// writeHeldErrorText writes it out at any other moment that needs it.
 void writeErrorText(std::string_view cp866);
+void writeHeldErrorText();
 // Writes text already in the host's charset (a host path among the program's texts) to the
 // error stream as it stands.
 void writeErrorHostText(std::string_view hostText);
-// One byte straight to the error handle (a progress mark), converted like any text.
+// One byte to the error stream (a progress mark), converted and held like any text.
 void writeErrorByte(char cp866);
 
 // One key without echo: a terminal is read in non-canonical mode, restored at once; otherwise
@@ -38,7 +43,8 @@ std::vector<std::optional<std::string>> commandLineWords(int argc, char** argv);
 // the command ran and ended with exit code 0.
 bool runCommandLine(const std::string& hostCommand);
 
-// Flushes standard output, restores the terminal and ends the process.
+// Writes the held error text, flushes standard output, restores the terminal and ends the
+// process.
 [[noreturn]] void exitProcess(int code);
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 
 #include "platform/calls.h"
 #include "platform/codepage.h"
+#include "platform/console.h"
 #include "platform/file_internal.h"
 #include "platform/lookup_cache.h"
 #include "platform/path.h"
@@ -153,6 +154,9 @@ long readFile(Handle handle, void* buffer, std::size_t count) {
 Status writeFile(Handle handle, const void* buffer, std::size_t count, std::size_t& written) {
     written = 0;
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    // Standard output may share a terminal or a file with the error stream: the error text
+    // held so far came before these bytes.
+    if (handle == STDOUT_FILENO) writeHeldErrorText();
     const char* bytes = static_cast<const char*>(buffer);
     while (written < count) {
         const ssize_t n = ::write(handle, bytes + written, count - written);
@@ -299,6 +303,8 @@ Status linkFile(std::string_view oldDosPath, std::string_view newDosPath) {
 
 Status flushToDisk(Handle handle) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    // The flush may take seconds: the screen shows all that was printed while it waits.
+    if (!onHelperThread()) writeHeldErrorText();
     return ::fsync(handle) == 0 ? Status::ok : statusOfErrno(errno);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/codepage.h"
+#include "platform/console.h"
 #include "platform/stream.h"
 
 namespace testsupport {
@@ -12,6 +13,7 @@ namespace {
 
 // What was written before the capture stays out of it, and what was written during it, in.
 void flushEverything() {
+    platform::writeHeldErrorText();
     platform::Stream::standardOutput().flush();
     std::fflush(stdout);
     std::fflush(stderr);
