@@ -101,10 +101,12 @@ std::size_t storedNameStart(std::string_view path, std::size_t storedStart) {
 
 }  // namespace
 
-void insertCollected(const std::string& directoryPath, std::size_t storedStart, std::string_view name) {
-    if (isTemporaryOfUpdate(name)) return;
+void insertCollected(const std::string& directoryPath, std::size_t storedStart, const FoundEntry& found) {
+    if (isTemporaryOfUpdate(found.name)) return;
     CollectedFile file;
-    file.path = directoryPath + std::string(name);
+    file.path = directoryPath + found.name;
+    file.stamp = found.stamp;
+    file.size = found.size;
     file.nameOffset = directoryPath.size();
     file.storedOffset = SwitchFlags.flagX ? storedNameStart(file.path, storedStart) : file.nameOffset;
 
@@ -132,7 +134,7 @@ uint32_t searchFlat(std::string& path, std::size_t storedStart) {
     for (bool more = found; more; more = search.findNext()) {
         if (isArchiveOfUpdate(search.entry())) continue;
         ++count;
-        insertCollected(path, storedStart, search.entry().name);
+        insertCollected(path, storedStart, search.entry());
     }
     return count;
 }
@@ -165,11 +167,11 @@ uint32_t searchTree(std::string& path, std::size_t storedStart, const PatternEnt
             path.resize(here);
         } else if (SwitchFlags.flagR == 2) {
             ++count;
-            insertCollected(path, storedStart, entry.name);
+            insertCollected(path, storedStart, entry);
         } else {
             if (pattern && matchesName(pattern->pattern, pattern->whole, ComparedName(entry.name))) {
                 ++count;
-                insertCollected(path, storedStart, entry.name);
+                insertCollected(path, storedStart, entry);
             }
         }
     }
