@@ -1,6 +1,7 @@
 // File collection from disk: which files each pattern finds, how they are ordered and
 // counted, and the collections that stop the command.
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "core/pattern_table.h"
 #include "core/records.h"
 #include "platform/codepage.h"
+#include "platform/file.h"
 #include "tests/support/host_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -149,6 +151,19 @@ TEST_F(Collect, TheUpdatesOwnFilesAreCountedButNeverCollected) {
     collectFiles();
     EXPECT_EQ(listed(), "KEEP.TXT");
     EXPECT_EQ(Collection.collectedTotal, 3u);
+}
+
+TEST_F(Collect, EachFileKeepsTheTimeAndSizeTheSearchFound) {
+    writeHostFile("A.C", "abc");
+    const struct timeval times[2] = {{700000000, 0}, {700000000, 0}};  // 1992
+    ASSERT_EQ(::utimes("A.C", times), 0);
+    setPatterns({"A.C"});
+    collectFiles();
+    ASSERT_EQ(Collection.files.size(), 1u);
+    const platform::DosStamp expected = platform::dosStampOf(700000000);
+    EXPECT_EQ(Collection.files[0].size, 3u);
+    EXPECT_EQ(Collection.files[0].stamp.date, expected.date);
+    EXPECT_EQ(Collection.files[0].stamp.time, expected.time);
 }
 
 TEST_F(Collect, ADescentNeverReentersADirectoryOnItsOwnPath) {
