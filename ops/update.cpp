@@ -274,15 +274,14 @@ bool UpdateRun::openMemberFile(const std::string& path) {
 void updateArchive() {
     const bool hadArchive = probeArchive();
     if (hadArchive) renameToBackup();
-    collectFiles();
-    if (Collection.collectedTotal == 0) fatalError(errFileNotFound);
+    CollectionRecord collection = collectFiles();
+    if (collection.collectedTotal == 0) fatalError(errFileNotFound);
     printNotice(textOf(hadArchive ? textRewritingArchive : textCreatingArchive), CommandLine.archiveName);
     createTempArchive();
-    UpdateRun run(planMerge(readBackupMembers(), Collection.files));
-    const uint32_t count = run.merge(Collection.files);
+    UpdateRun run(planMerge(readBackupMembers(), collection.files));
+    const uint32_t count = run.merge(collection.files);
     commitArchive(count);
-    if (CommandLine.commandLetter == 'M') deleteMovedFiles();
-    releaseCollected();
+    if (CommandLine.commandLetter == 'M') deleteMovedFiles(collection.files);
 }
 
 void freshenArchive() {
@@ -305,8 +304,8 @@ KeptReason refusedDeletion(const CollectedFile& file, platform::Status deleted) 
 
 }  // namespace
 
-void deleteMovedFiles() {
-    for (const CollectedFile& file : Collection.files) {
+void deleteMovedFiles(const std::vector<CollectedFile>& files) {
+    for (const CollectedFile& file : files) {
         if (file.leftOut) continue;
         const SinceOpened since = sinceOpened(file);
         if (since == SinceOpened::changed) {

@@ -2,10 +2,14 @@
 // replaced by newer files of the same name).
 #pragma once
 
+#include <vector>
+
+#include "plan/collect.h"
+
 // Commands a, u and m.
 void updateArchive();
 // Command f.
 void freshenArchive();
 // Command m, after the commit: removes every collected file that was not left out, unless it
 // changed since it was opened (a notice says so).
-void deleteMovedFiles();
+void deleteMovedFiles(const std::vector<CollectedFile>& files);
