@@ -195,7 +195,7 @@ uint32_t UpdateRun::merge(std::vector<CollectedFile>& files) {
         }
     };
     FreezingAhead ahead(plan_);
-    bool haveMember = readOldMember();
+    [[maybe_unused]] bool haveMember = readOldMember();
     openNextFile();
     for (std::size_t at = 0; at < steps.size(); ++at) {
         const UpdateStep& step = steps[at];
