@@ -36,12 +36,21 @@ std::vector<OldMember> readOldMembers(platform::Stream& backup, const std::strin
     return members;
 }
 
+namespace {
+
+// Most members are small: a read-ahead of many of them lets the walk step over their data
+// without a system call, where the stream's own buffer costs a seek and a read per member.
+constexpr std::size_t walkBufferSize = 64 * 1024;
+
+}  // namespace
+
 std::vector<OldMember> readBackupMembers() {
     const std::string& name = FileState.backupName;
     if (name.empty()) return {};
     platform::Stream backup;
     if (platform::Stream::open(name, platform::OpenMode::read, backup) != platform::Status::ok)
         fatalError(errCannotRead, name);
+    backup.setBufferSize(walkBufferSize);
     return readOldMembers(backup, name);
 }
 
