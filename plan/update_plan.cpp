@@ -5,7 +5,7 @@
 #include "format/member_header.h"
 #include "format/selection.h"
 #include "platform/directory.h"
-#include "platform/helper_files.h"
+#include "platform/file.h"
 
 std::string_view OldMember::bareName() const {
     const std::string_view name = storedName;
@@ -119,24 +119,23 @@ std::optional<FoundEntry> lookUpMemberFile(std::string_view path) {
     return FoundEntry{found.name, found.attributes, found.stamp, found.size, found.device, found.inode};
 }
 
-std::optional<FileIdentity> oldArchiveIdentity() {
-    FileIdentity identity;
+std::optional<platform::FileId> oldArchiveIdentity() {
+    platform::FileId identity;
     const platform::Stream* archive = FileState.archiveStream;
-    if (!archive || !archive->isOpen() ||
-        platform::fileIdentity(archive->handle(), identity.device, identity.inode) != platform::Status::ok)
+    if (!archive || !archive->isOpen() || platform::fileIdentity(archive->handle(), identity) != platform::Status::ok)
         return std::nullopt;
     return identity;
 }
 
 UpdatePlan planFreshen(const std::vector<OldMember>& old, const std::string& home, const MemberFileLookUp& lookUp,
-                       std::optional<FileIdentity> archive) {
+                       std::optional<platform::FileId> archive) {
     UpdatePlan plan;
     for (const OldMember& member : old) {
         UpdateStep step;
         if (freshened(member.storedName)) {
             std::string path = home + member.storedName;
             const std::optional<FoundEntry> file = lookUp(path);
-            const bool isArchive = file && archive && file->device == archive->device && file->inode == archive->inode;
+            const bool isArchive = file && archive == platform::FileId{file->device, file->inode};
             if (file && !isArchive) {
                 step.kind = StepKind::keep;
                 if (fileReplacesMember(member.time, file->stamp)) {

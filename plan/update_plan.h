@@ -79,11 +79,8 @@ using MemberFileLookUp = std::function<std::optional<FoundEntry>(std::string_vie
 std::optional<FoundEntry> lookUpMemberFile(std::string_view path);
 // The old archive by device and inode: the member's file that is the archive itself is no
 // newer file of the member.
-struct FileIdentity {
-    uint64_t device = 0, inode = 0;
-};
-std::optional<FileIdentity> oldArchiveIdentity();
+std::optional<platform::FileId> oldArchiveIdentity();
 
 // f: each old member freshened from the file of its name under home.
 UpdatePlan planFreshen(const std::vector<OldMember>& old, const std::string& home, const MemberFileLookUp& lookUp,
-                       std::optional<FileIdentity> archive);
+                       std::optional<platform::FileId> archive);

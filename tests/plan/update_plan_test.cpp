@@ -128,7 +128,7 @@ TEST_F(UpdatePlanTest, MergeStepsFollowTheMemberOrderAndTheTimeRule) {
 }
 
 TEST_F(UpdatePlanTest, FreshenStepsLookAtEachSelectedMembersFile) {
-    const FileIdentity archive{7, 70};
+    const platform::FileId archive{7, 70};
     struct File {
         platform::DosStamp stamp;
         uint64_t size = 10;
