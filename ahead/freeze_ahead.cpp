@@ -1,8 +1,8 @@
 #include "ahead/freeze_ahead.h"
 
 #include <memory>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/messages.h"
 #include "core/records.h"
@@ -16,12 +16,9 @@
 #include "platform/helper_files.h"
 #include "platform/path.h"
 
-namespace {
-
-// The main thread looks this far into the plan for the file it is at.
-constexpr std::size_t planLookAhead = 64;
-
 class FreezeAhead;
+
+namespace {
 
 // One file frozen by a helper, and what the encoder left.
 struct FrozenFile : AheadJob {
@@ -40,17 +37,18 @@ struct FrozenFile : AheadJob {
     void run(unsigned worker) override;
 };
 
+}  // namespace
+
 class FreezeAhead : public AheadSource {
 public:
-    FreezeAhead(std::vector<PlannedFreeze> plan, unsigned helpers);
+    FreezeAhead(const UpdatePlan& plan, unsigned helpers);
 
-    // On a helper: the next file of the plan that will be frozen, with the carried bytes it
-    // starts from.
+    // On a helper: the job of the plan's next freeze step, with the carried bytes it starts
+    // from.
     std::unique_ptr<AheadJob> next() override;
     void helperEnds(unsigned helper) override { coders_.release(helper); }
-    bool write(std::string_view path, platform::Stream& file, uint32_t originalSize);
-    // After the command's last member: what the pool found, with the members not in the plan
-    // counted as missed.
+    bool write(std::size_t step, std::string_view path, platform::Stream& file, uint32_t originalSize);
+    // After the command's last member: what the pool found.
     AheadCounts counts();
 
     CoderContext& coder(unsigned worker) const { return coders_.of(worker); }
@@ -60,60 +58,58 @@ private:
     // The helper's file must be the very file the member is made of, as it is now, and a
     // member short enough to depend on the carried bytes must have started from the true ones.
     static bool fits(const FrozenFile& job, platform::Stream& file, uint32_t originalSize);
-    bool isArchive(const platform::FileFacts& facts) const {
-        return archive_ && archive_->device == facts.device && archive_->inode == facts.inode;
-    }
 
-    const std::vector<PlannedFreeze> plan_;
+    // The freeze steps by their index in the plan, each with the host path a helper opens
+    // (found here, on the main thread).
+    struct Freeze {
+        std::size_t step;
+        std::string hostPath;
+    };
+    static std::vector<Freeze> freezesOf(const UpdatePlan& plan);
+
+    const std::vector<Freeze> freezes_;
     const std::string scratchDirectory_;
-    const std::optional<platform::FileFacts> archive_;  // the old archive: never frozen here
     AheadCoders coders_;
-    std::size_t made_ = 0;     // the source's place in the plan
+    std::size_t made_ = 0;     // the source's place in freezes_
     CarriedBytes foretold_{};  // what the files made so far leave
-    std::size_t passed_ = 0;   // the main thread's place in the plan
-    uint64_t unplanned_ = 0;   // members the main thread found no place in the plan for
     uint64_t refused_ = 0;     // helpers' freezes that were not the member's
     WorkerPool pool_;          // last: its helpers are gone before the rest
 };
 
-FreezeAhead* active = nullptr;
-
-uint32_t timeOf(platform::DosStamp stamp) { return static_cast<uint32_t>(stamp.date) << 16 | stamp.time; }
-
-std::optional<platform::FileFacts> factsOf(const platform::Stream* stream) {
-    platform::FileFacts facts;
-    if (!stream || platform::fileFacts(stream->handle(), facts) != platform::Status::ok) return std::nullopt;
-    return facts;
+std::vector<FreezeAhead::Freeze> FreezeAhead::freezesOf(const UpdatePlan& plan) {
+    std::vector<Freeze> freezes;
+    freezes.reserve(plan.freezeSteps);
+    for (std::size_t i = 0; i < plan.steps.size(); ++i)
+        if (plan.steps[i].kind == StepKind::freeze) freezes.push_back({i, platform::hostPath(plan.steps[i].path)});
+    return freezes;
 }
 
-FreezeAhead::FreezeAhead(std::vector<PlannedFreeze> plan, unsigned helpers)
-    : plan_(std::move(plan)),
+FreezeAhead::FreezeAhead(const UpdatePlan& plan, unsigned helpers)
+    : freezes_(freezesOf(plan)),
       scratchDirectory_(platform::hostPath(SwitchFlags.WorkDirectory)),
-      archive_(factsOf(FileState.archiveStream)),
       coders_(helpers),
       foretold_(carriedBytes(commandCoder().SlidingWindow)),
       pool_(*this, helpers, aheadLimits(helpers)) {}
 
 std::unique_ptr<AheadJob> FreezeAhead::next() {
-    while (made_ < plan_.size()) {
-        const std::size_t index = made_++;
-        const PlannedFreeze& entry = plan_[index];
+    while (made_ < freezes_.size()) {
+        const Freeze& freeze = freezes_[made_++];
         platform::Handle handle = platform::noHandle;
-        const platform::HostPath path{entry.hostPath};
-        if (platform::openFile(path, platform::OpenMode::read, handle) != platform::Status::ok) continue;
+        if (platform::openFile(platform::HostPath{freeze.hostPath}, platform::OpenMode::read, handle) !=
+            platform::Status::ok)
+            continue;
         platform::Stream file;
         file.attachAt(handle, 0);  // closes it again; just opened, it stands at 0
         auto job = std::make_unique<FrozenFile>();
         if (platform::fileFacts(handle, job->facts) != platform::Status::ok) continue;
         const int64_t size = job->facts.size;
-        // Files that the command does not freeze, or freezes in no time (an empty one).
-        if (size == 0 || size >= memberSizeLimit || isArchive(job->facts)) continue;
-        if (entry.memberTime && *entry.memberTime >= timeOf(job->facts.stamp)) continue;
-        job->key = index;
+        // Grown past a member's size since the plan saw it: the main thread leaves it out.
+        if (size >= memberSizeLimit) continue;
+        job->key = freeze.step;
         job->work = static_cast<uint64_t>(size);
         job->memory = aheadMemoryOf(size);
         job->owner = this;
-        job->hostPath = &entry.hostPath;
+        job->hostPath = &freeze.hostPath;
         job->start = foretold_;
         if (!carryThrough(foretold_, handle, static_cast<uint64_t>(size))) continue;
         return job;
@@ -145,17 +141,8 @@ void FrozenFile::run(unsigned worker) {
     end = carriedBytes(coder.SlidingWindow);
 }
 
-bool FreezeAhead::write(std::string_view path, platform::Stream& file, uint32_t originalSize) {
-    std::size_t index = passed_;
-    const std::size_t limit = std::min(plan_.size(), passed_ + planLookAhead);
-    while (index < limit && plan_[index].path != path) ++index;
-    if (index == limit) {  // not in the plan: no helper has it
-        ++unplanned_;
-        return false;
-    }
-    passed_ = index + 1;
-
-    const std::unique_ptr<AheadJob> taken = pool_.take(index);
+bool FreezeAhead::write(std::size_t step, std::string_view path, platform::Stream& file, uint32_t originalSize) {
+    const std::unique_ptr<AheadJob> taken = pool_.take(step);
     auto* job = static_cast<FrozenFile*>(taken.get());
     if (!job) return false;
     if (!fits(*job, file, originalSize)) {
@@ -184,27 +171,19 @@ bool FreezeAhead::fits(const FrozenFile& job, platform::Stream& file, uint32_t o
 
 AheadCounts FreezeAhead::counts() {
     AheadCounts counts = pool_.counts();
-    counts.steps += unplanned_;
-    counts.missed += unplanned_;
     counts.refused = refused_;
     return counts;
 }
 
-}  // namespace
-
-FreezingAhead::FreezingAhead(std::vector<PlannedFreeze> (*plan)()) {
+FreezingAhead::FreezingAhead(const UpdatePlan& plan) {
     const unsigned threads = codingThreads();
-    if (threads <= 1) return;
-    std::vector<PlannedFreeze> files = plan();
-    if (files.size() > 1) active = new FreezeAhead(std::move(files), threads - 1);
+    if (threads > 1 && plan.freezeSteps > 1) ahead_ = std::make_unique<FreezeAhead>(plan, threads - 1);
 }
 
 FreezingAhead::~FreezingAhead() {
-    if (active && aheadCountsWanted()) reportAheadCounts("freeze", active->counts());
-    delete active;
-    active = nullptr;
+    if (ahead_ && aheadCountsWanted()) reportAheadCounts("freeze", ahead_->counts());
 }
 
-bool writeFrozenAhead(std::string_view path, platform::Stream& file, uint32_t originalSize) {
-    return active && active->write(path, file, originalSize);
+bool FreezingAhead::write(std::size_t step, std::string_view path, platform::Stream& file, uint32_t originalSize) {
+    return ahead_ && ahead_->write(step, path, file, originalSize);
 }

@@ -1,6 +1,9 @@
 #include "ops/update.h"
 
+#include <cassert>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/file_state.h"
 #include "core/messages.h"
@@ -9,10 +12,9 @@
 #include "engine/engine_io.h"
 #include "engine/freeze.h"
 #include "format/member_header.h"
-#include "format/selection.h"
 #include "ahead/command_coder.h"
 #include "ahead/freeze_ahead.h"
-#include "plan/freeze_plan.h"
+#include "plan/update_plan.h"
 #include "ops/progress.h"
 #include "ops/rewrite.h"
 #include "platform/file.h"
@@ -21,42 +23,73 @@
 
 namespace {
 
-platform::Stream memberFile;     // the file being added
-platform::FileFacts memberFacts;  // and what it was when it was opened
-
-// Whether the open file can be a member under the stored name. What a member header cannot
-// hold is left out with a notice, before the file is written anywhere, and the run goes on.
-bool storable(std::string_view path, std::string_view storedName) {
-    SkipReason reason = SkipReason::nameTooLong;
-    if (storedName.size() <= maxStoredNameLength) {
-        if (memberFacts.size < memberSizeLimit) return true;
-        reason = SkipReason::fileTooLarge;
+// One run of a, u, m or f carrying out its plan, and the file it is adding.
+class UpdateRun {
+public:
+    explicit UpdateRun(UpdatePlan plan) : plan_(std::move(plan)) {}
+    // The fatal-error clean-up closes the member stream: none once the run is gone.
+    ~UpdateRun() {
+        if (FileState.memberStream == &memberFile_) trackMemberStream(nullptr);
     }
-    reportSkipped(reason, platform::hostPath(path));
+    UpdateRun(const UpdateRun&) = delete;
+    UpdateRun& operator=(const UpdateRun&) = delete;
+
+    // a, u, m: the collected files merged with the old members; the number of files frozen.
+    uint32_t merge(std::vector<CollectedFile>& files);
+    // f: the old members, each replaced by its file where the plan says; the number replaced.
+    uint32_t freshen();
+
+private:
+    bool openCollected(CollectedFile& file, const UpdateStep& step);
+    bool openMemberFile(const std::string& path);
+    bool fitsMember(std::string_view path, const UpdateStep& step);
+    void noteOpened(std::string_view path);
+    uint16_t openedAttributes(std::string_view path);
+    void freezeFile(FreezingAhead& ahead, std::size_t step, std::string_view path);
+    void reportIfChanged(std::string_view path);
+
+    const UpdatePlan plan_;
+    platform::Stream memberFile_;     // the file being added
+    platform::FileFacts memberFacts_;  // and what it was when it was opened
+};
+
+// Whether the file just opened can be the member the plan makes of it. A file the plan leaves
+// out (what a member header cannot hold) gets its notice here, where it was opened, before it
+// is written anywhere, and so does one grown past a member's size since the plan saw it.
+bool UpdateRun::fitsMember(std::string_view path, const UpdateStep& step) {
+    std::optional<SkipReason> reason;
+    if (step.kind == StepKind::leaveOut)
+        reason = step.reason;
+    else if (memberFacts_.size >= memberSizeLimit)
+        reason = SkipReason::fileTooLarge;
+    if (!reason) return true;
+    reportSkipped(*reason, platform::hostPath(path));
     return false;
 }
 
-// Takes down what the file just opened as memberFile is: the member holds at most its length
+// Takes down what the file just opened as memberFile_ is: the member holds at most its length
 // now, and what differs later is a change made while the command ran.
-void noteOpened(std::string_view path) {
-    if (platform::fileFacts(memberFile.handle(), memberFacts) != platform::Status::ok) fatalError(errCannotRead, path);
+void UpdateRun::noteOpened(std::string_view path) {
+    trackMemberStream(&memberFile_);
+    if (platform::fileFacts(memberFile_.handle(), memberFacts_) != platform::Status::ok)
+        fatalError(errCannotRead, path);
 }
 
-// The attribute word of the file just opened as memberFile, from what noteOpened took down.
-uint16_t openedAttributes(std::string_view path) {
-    return platform::regularFileAttributes(memberFacts.readOnly, platform::hostPath(path));
+// The attribute word of the file just opened, from what noteOpened took down.
+uint16_t UpdateRun::openedAttributes(std::string_view path) {
+    return platform::regularFileAttributes(memberFacts_.readOnly, platform::hostPath(path));
 }
 
 // A file that changed while it was read (its length or time differ from the open's, or it
 // ended before its length then) went in as it was read: the user is told, and of a file that
 // shrank, how much of it the member holds.
-void reportIfChanged(std::string_view path) {
+void UpdateRun::reportIfChanged(std::string_view path) {
     platform::FileFacts now;
-    if (platform::fileFacts(memberFile.handle(), now) != platform::Status::ok) fatalError(errCannotRead, path);
+    if (platform::fileFacts(memberFile_.handle(), now) != platform::Status::ok) fatalError(errCannotRead, path);
     const uint32_t frozenSize = commandCoder().EngineIo.frozenSize;
-    if (static_cast<int64_t>(frozenSize) < memberFacts.size)
+    if (static_cast<int64_t>(frozenSize) < memberFacts_.size)
         reportShrank(platform::hostPath(path), frozenSize);
-    else if (!(now == memberFacts))
+    else if (!(now == memberFacts_))
         reportChanged(platform::hostPath(path));
 }
 
@@ -75,16 +108,6 @@ SinceOpened sinceOpened(const CollectedFile& file) {
     return now == file.opened ? SinceOpened::unchanged : SinceOpened::changed;
 }
 
-// The old archive keeps its name during the update (the backup is a second link to it): a
-// member's file that is the archive itself (by the identity noteOpened took) is no newer file
-// of the member.
-bool isOldArchive() {
-    const platform::Stream* archive = FileState.archiveStream;
-    uint64_t device = 0, inode = 0;
-    return archive && platform::fileIdentity(archive->handle(), device, inode) == platform::Status::ok &&
-           memberFacts.device == device && memberFacts.inode == inode;
-}
-
 // a, u and m: opens an existing archive for the update; true when there is one. When there
 // is none, makes sure that it can be created.
 bool probeArchive() {
@@ -101,33 +124,33 @@ bool probeArchive() {
     return false;
 }
 
-}  // namespace
-
-bool openCollected(CollectedFile& file) {
+bool UpdateRun::openCollected(CollectedFile& file, const UpdateStep& step) {
     const std::string path(file.fullPath());
     FileState.readingName = path;
     // DOS could read every file it found: one that the host's permissions keep from being
     // read is left out like a file that the archive cannot hold.
-    const platform::Status opened = platform::Stream::open(path, platform::OpenMode::read, memberFile);
+    const platform::Status opened = platform::Stream::open(path, platform::OpenMode::read, memberFile_);
     if (opened == platform::Status::accessDenied) {
         reportSkipped(SkipReason::permissionDenied, platform::hostPath(path));
         file.leftOut = true;
         return false;
     }
     if (opened != platform::Status::ok) fatalError(errCannotRead, path);
-    trackMemberStream(&memberFile);
     noteOpened(path);
-    file.opened = memberFacts;
-    if (!storable(path, file.storedName())) {
-        memberFile.close();
+    file.opened = memberFacts_;
+    if (!fitsMember(path, step)) {
+        memberFile_.close();
         file.leftOut = true;
         return false;
     }
-    initHeader(file.storedName(), openedAttributes(path), memberFacts, newHeader);
+    initHeader(file.storedName(), openedAttributes(path), memberFacts_, newHeader);
     return true;
 }
 
-void freezeFile(std::string_view path) {
+// Writes the open file into the temporary archive as the member of the plan's step (from the
+// helper's freeze when it fits), using newHeader: at most the length the file had when it was opened, with a notice when it
+// changed while it was read.
+void UpdateRun::freezeFile(FreezingAhead& ahead, std::size_t step, std::string_view path) {
     if (memberTime(newHeader) > newestMemberTime) newestMemberTime = memberTime(newHeader);
     printOutput(std::string(path) + " ");
     startProgress(newHeader.originalSize(), textOf(textFreezing));
@@ -140,12 +163,12 @@ void freezeFile(std::string_view path) {
     io.crcCopy = false;
     FileState.readingName = std::string(path);
     FileState.writingName = FileState.tempArchiveName;
-    if (!writeFrozenAhead(path, memberFile, newHeader.originalSize())) {
-        memberFile.setBufferSize(platform::Stream::defaultBufferSize);
+    if (!ahead.write(step, path, memberFile_, newHeader.originalSize())) {
+        memberFile_.setBufferSize(platform::Stream::defaultBufferSize);
         io.input = FileState.memberStream;
         io.output = FileState.tempArchiveStream;
         io.crc = 0;
-        io.inputLimit = static_cast<uint32_t>(memberFacts.size);
+        io.inputLimit = static_cast<uint32_t>(memberFacts_.size);
         freezeMember(coder);
     }
     finishHeader(newHeader, coder);
@@ -157,75 +180,90 @@ void freezeFile(std::string_view path) {
     reportIfChanged(path);
 }
 
-uint32_t mergeMembers() {
+uint32_t UpdateRun::merge(std::vector<CollectedFile>& files) {
+    const std::vector<UpdateStep>& steps = plan_.steps;
     uint32_t count = 0;
-    std::vector<CollectedFile>& files = Collection.files;
-    std::size_t nextFile = 0;
-    const CollectedFile* entry = nullptr;
-    // The next collected file that can be a member, opened; none at the end of the list.
-    auto takeNextFile = [&] {
-        entry = nullptr;
-        while (!entry && nextFile < files.size()) {
-            CollectedFile& file = files[nextFile++];
-            if (openCollected(file)) entry = &file;
+    // The files are opened one ahead of the steps, in order, as the merge meets them: the
+    // notices of those that cannot be opened or be members come where they always did.
+    std::size_t opened = steps.size();  // the step whose file is open; none at steps.size()
+    std::size_t toOpen = 0;
+    auto openNextFile = [&] {
+        opened = steps.size();
+        while (opened == steps.size() && toOpen < steps.size()) {
+            const std::size_t at = toOpen++;
+            if (steps[at].hasFile() && openCollected(files[steps[at].file], steps[at])) opened = at;
         }
     };
-
-    const FreezingAhead ahead(planMerge);
-    bool haveMember = readOldMember();
-    takeNextFile();
-    for (;;) {
-        int c = 0;
-        if (!entry && !haveMember) return count;
-        if (!entry)
-            c = 1;
-        else if (!haveMember)
-            c = -1;
-        else
-            c = compareCollected(entry->bareName(), bareName, entry->storedName(), memberName);
-        const bool sameName = c == 0;
-        if (sameName) c = SwitchFlags.flagC || memberTime(oldHeader) < memberTime(newHeader) ? -1 : 1;
-
-        if (c < 0) {  // the file goes in
-            if (sameName) {
+    FreezingAhead ahead(plan_);
+    [[maybe_unused]] bool haveMember = readOldMember();
+    openNextFile();
+    for (std::size_t at = 0; at < steps.size(); ++at) {
+        const UpdateStep& step = steps[at];
+        if (step.kind == StepKind::leaveOut) continue;
+        const bool open = at == opened;
+        if (step.kind == StepKind::freeze && open) {
+            if (step.replaces) {
+                assert(haveMember);
                 skipOldMember();
                 haveMember = readOldMember();
             }
-            freezeFile(entry->fullPath());
-            memberFile.close();
+            freezeFile(ahead, at, files[step.file].fullPath());
+            memberFile_.close();
             ++count;
-            takeNextFile();
-        } else {  // the old member goes in
-            if (sameName) {
-                memberFile.close();
-                takeNextFile();
-            }
+            openNextFile();
+            continue;
+        }
+        // The old member goes in: over a file that is not newer, in place of one the open left
+        // out, or on its own.
+        if (open) {
+            memberFile_.close();
+            openNextFile();
+        }
+        if (step.kind != StepKind::freeze || step.replaces) {
+            assert(haveMember);
             copyMember();
             haveMember = readOldMember();
         }
     }
+    assert(!haveMember && opened == steps.size());
+    return count;
 }
 
-void updateArchive() {
-    const bool hadArchive = probeArchive();
-    if (hadArchive) renameToBackup();
-    collectFiles();
-    if (Collection.collectedTotal == 0) fatalError(errFileNotFound);
-    printNotice(textOf(hadArchive ? textRewritingArchive : textCreatingArchive), CommandLine.archiveName);
-    createTempArchive();
-    const uint32_t count = mergeMembers();
-    commitArchive(count);
-    if (CommandLine.commandLetter == 'M') deleteMovedFiles();
-    releaseCollected();
+uint32_t UpdateRun::freshen() {
+    uint32_t count = 0;
+    FreezingAhead ahead(plan_);
+    for (std::size_t at = 0; at < plan_.steps.size(); ++at) {
+        [[maybe_unused]] const bool read = readOldMember();
+        assert(read);
+        const UpdateStep& step = plan_.steps[at];
+        bool replace = false;
+        const bool opened =
+            (step.kind == StepKind::freeze || step.kind == StepKind::leaveOut) && openMemberFile(step.path);
+        if (opened) {
+            noteOpened(step.path);
+            replace = fitsMember(step.path, step);
+        }
+        if (replace) {
+            initHeader(memberName, openedAttributes(step.path), memberFacts_, newHeader);
+            freezeFile(ahead, at, step.path);
+            ++count;
+            skipOldMember();
+        } else {
+            copyMember();
+        }
+        if (opened) memberFile_.close();
+    }
+    // The walk ends where the plan's did, or meets there what ends it.
+    [[maybe_unused]] const bool more = readOldMember();
+    assert(!more);
+    return count;
 }
-
-namespace {
 
 // Opens the file of a member for f: false when there is none or it cannot be opened (a
-// directory, a file that permissions keep from being read), so the member stays as it is. Any
-// other failure (an I/O error) is no such case, and the member must not be silently left stale.
-bool openMemberFile(const std::string& path) {
-    const platform::Status opened = platform::Stream::open(path, platform::OpenMode::read, memberFile);
+// file that permissions keep from being read), so the member stays as it is. Any other
+// failure (an I/O error) is no such case, and the member must not be silently left stale.
+bool UpdateRun::openMemberFile(const std::string& path) {
+    const platform::Status opened = platform::Stream::open(path, platform::OpenMode::read, memberFile_);
     if (opened == platform::Status::notFound || opened == platform::Status::accessDenied) return false;
     if (opened != platform::Status::ok) fatalError(errCannotRead, path);
     return true;
@@ -233,37 +271,27 @@ bool openMemberFile(const std::string& path) {
 
 }  // namespace
 
+void updateArchive() {
+    const bool hadArchive = probeArchive();
+    if (hadArchive) renameToBackup();
+    CollectionRecord collection = collectFiles();
+    if (collection.collectedTotal == 0) fatalError(errFileNotFound);
+    printNotice(textOf(hadArchive ? textRewritingArchive : textCreatingArchive), CommandLine.archiveName);
+    createTempArchive();
+    UpdateRun run(planMerge(readBackupMembers(), collection.files));
+    const uint32_t count = run.merge(collection.files);
+    commitArchive(count);
+    if (CommandLine.commandLetter == 'M') deleteMovedFiles(collection.files);
+}
+
 void freshenArchive() {
     openForUpdate();
     printNotice(textOf(textFreshening), CommandLine.archiveName);
     renameToBackup();
     createTempArchive();
-    uint32_t count = 0;
-    const std::string home = CommandLine.homeDirectory.value_or("");
-    const FreezingAhead ahead(planFreshen);
-    while (readOldMember()) {
-        bool opened = false;
-        bool replace = false;
-        const std::string path = home + memberName;
-        // The update's own backup and temporary archive are never taken as a member's file.
-        if (matchMember(memberName) && !isTemporaryOfUpdate(memberName) && openMemberFile(path)) {
-            opened = true;
-            trackMemberStream(&memberFile);
-            noteOpened(path);
-            initHeader(memberName, openedAttributes(path), memberFacts, newHeader);
-            replace = (SwitchFlags.flagC || memberTime(oldHeader) < memberTime(newHeader)) && !isOldArchive();
-            if (replace) replace = storable(path, memberName);
-        }
-        if (replace) {
-            freezeFile(path);
-            ++count;
-            skipOldMember();
-        } else {
-            copyMember();
-        }
-        if (opened) memberFile.close();
-    }
-    commitArchive(count);
+    UpdateRun run(planFreshen(readBackupMembers(), CommandLine.homeDirectory.value_or(""), lookUpMemberFile,
+                              oldArchiveIdentity()));
+    commitArchive(run.freshen());
 }
 
 namespace {
@@ -276,8 +304,8 @@ KeptReason refusedDeletion(const CollectedFile& file, platform::Status deleted) 
 
 }  // namespace
 
-void deleteMovedFiles() {
-    for (const CollectedFile& file : Collection.files) {
+void deleteMovedFiles(const std::vector<CollectedFile>& files) {
+    for (const CollectedFile& file : files) {
         if (file.leftOut) continue;
         const SinceOpened since = sinceOpened(file);
         if (since == SinceOpened::changed) {

@@ -1,6 +1,7 @@
 // File collection from disk: which files each pattern finds, how they are ordered and
 // counted, and the collections that stop the command.
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "core/pattern_table.h"
 #include "core/records.h"
 #include "platform/codepage.h"
+#include "platform/file.h"
 #include "tests/support/host_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -33,12 +35,11 @@ protected:
     void SetUp() override {
         InTempDir::SetUp();
         resetRecords();
-        releaseCollected();
     }
-    void TearDown() override {
-        releaseCollected();
-        InTempDir::TearDown();
-    }
+
+    // The collection of the patterns set, kept for the checks.
+    void collect() { Collection = collectFiles(); }
+    CollectionRecord Collection;
 
     // The command line's patterns, words as the argument loop leaves them (upper case).
     static void setPatterns(const std::vector<std::string>& words, Switches s = {}, const char* home = nullptr) {
@@ -52,7 +53,7 @@ protected:
     }
 
     // The list as "stored=path" words, and the per-pattern counts.
-    static std::string listed() {
+    std::string listed() const {
         std::string text;
         for (const CollectedFile& file : Collection.files) {
             if (!text.empty()) text += ' ';
@@ -131,8 +132,7 @@ TEST_F(Collect, WhatEachSearchFindsAndInWhichOrder) {
     };
     for (const Row& row : rows) {
         setPatterns(row.words, row.switches, row.home);
-        releaseCollected();
-        collectFiles();
+        collect();
         EXPECT_EQ(listed(), row.list) << row.description;
         EXPECT_EQ(counts(), row.counts) << row.description;
         uint32_t total = 0;
@@ -146,9 +146,22 @@ TEST_F(Collect, TheUpdatesOwnFilesAreCountedButNeverCollected) {
     writeHostFile("ZORVA.)2(", "new archive");
     writeHostFile("KEEP.TXT", "k");
     setPatterns({"*.*"});
-    collectFiles();
+    collect();
     EXPECT_EQ(listed(), "KEEP.TXT");
     EXPECT_EQ(Collection.collectedTotal, 3u);
+}
+
+TEST_F(Collect, EachFileKeepsTheTimeAndSizeTheSearchFound) {
+    writeHostFile("A.C", "abc");
+    const struct timeval times[2] = {{700000000, 0}, {700000000, 0}};  // 1992
+    ASSERT_EQ(::utimes("A.C", times), 0);
+    setPatterns({"A.C"});
+    collect();
+    ASSERT_EQ(Collection.files.size(), 1u);
+    const platform::DosStamp expected = platform::dosStampOf(700000000);
+    EXPECT_EQ(Collection.files[0].size, 3u);
+    EXPECT_EQ(Collection.files[0].stamp.date, expected.date);
+    EXPECT_EQ(Collection.files[0].stamp.time, expected.time);
 }
 
 TEST_F(Collect, ADescentNeverReentersADirectoryOnItsOwnPath) {
@@ -157,7 +170,7 @@ TEST_F(Collect, ADescentNeverReentersADirectoryOnItsOwnPath) {
     ASSERT_EQ(::symlink("..", "TOP/UP"), 0);  // TOP/UP is the starting directory again
     ASSERT_EQ(::symlink(".", "TOP/SELF"), 0);
     setPatterns({"*.C"}, {1, 1});
-    collectFiles();
+    collect();
     EXPECT_EQ(listed(), "TOP\\F.C");
 }
 
@@ -165,7 +178,7 @@ TEST_F(Collect, AStoredNameLongerThanAHeaderHoldsIsCollected) {
     const std::string longName(77, 'N');  // the update leaves it out when it opens the file
     writeHostFile(longName, "n");
     setPatterns({"N*"});
-    collectFiles();
+    collect();
     EXPECT_EQ(listed(), longName);
 }
 
@@ -206,7 +219,7 @@ TEST_F(CollectDeathTest, NamesDosCannotReachAreLeftOutWithOneNoticeEach) {
         setPatterns(row.words, row.switches);
         EXPECT_EXIT(
             {
-                collectFiles();
+                collect();
                 std::fprintf(stderr, "[%s]", listed().c_str());
                 std::exit(CommandLine.exitStatus);
             },
@@ -247,7 +260,7 @@ TEST_F(CollectDeathTest, StoredNamesLeaveOutTheirPathUpToTheLastDotDot) {
         setPatterns(row.words, row.switches, row.home);
         EXPECT_EXIT(
             {
-                collectFiles();
+                collect();
                 std::fprintf(stderr, "[%s]", listed().c_str());
                 std::exit(CommandLine.exitStatus);
             },
@@ -271,7 +284,7 @@ TEST_F(CollectDeathTest, CollectionsThatStopTheCommand) {
     };
     for (const Row& row : rows) {
         setPatterns(row.words, row.switches);
-        EXPECT_EXIT(collectFiles(), testing::ExitedWithCode(2), testing::HasSubstr("\n" + row.message + "\n"))
+        EXPECT_EXIT(collect(), testing::ExitedWithCode(2), testing::HasSubstr("\n" + row.message + "\n"))
             << row.description;
     }
 }
