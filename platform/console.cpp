@@ -29,11 +29,14 @@ void writeAll(int fd, std::string_view bytes) {
 }
 
 // The error stream's text not yet written: a progress line goes out whole instead of a write
-// for its label, one for each mark and one for its end. Only the main thread prints. An error
-// stream into a regular file is written at once: that file may be one the command reads or
-// makes (zrv a X *.* 2> LOG.TXT), and must grow with each text as it is printed.
+// for its label, one for each mark and one for its end, and into a pipe or a device that is
+// no terminal (where no screen shows each line as it comes) lines go out together. Only the
+// main thread prints. An error stream into a regular file is written at once: that file may
+// be one the command reads or makes (zrv a X *.* 2> LOG.TXT), and must grow with each text as
+// it is printed.
 struct HeldErrorText {
     bool holds = false;
+    bool lineAtATime = false;  // a terminal
     std::string bytes;
     int64_t lastWrite = 0;  // milliseconds on the coarse monotonic clock
 };
@@ -41,7 +44,8 @@ struct HeldErrorText {
 HeldErrorText& heldErrorText() {
     static HeldErrorText held = [] {
         struct stat info {};
-        return HeldErrorText{::fstat(STDERR_FILENO, &info) == 0 && !S_ISREG(info.st_mode), {}, {}};
+        const bool holds = ::fstat(STDERR_FILENO, &info) == 0 && !S_ISREG(info.st_mode);
+        return HeldErrorText{holds, ::isatty(STDERR_FILENO) == 1, {}, {}};
     }();
     return held;
 }
@@ -63,7 +67,8 @@ void holdErrorText(std::string_view hostText) {
         return;
     }
     held.bytes.append(hostText);
-    if (hostText.find('\n') != std::string_view::npos || milliseconds() - held.lastWrite >= screenRefreshMilliseconds)
+    if ((held.lineAtATime && hostText.find('\n') != std::string_view::npos) ||
+        milliseconds() - held.lastWrite >= screenRefreshMilliseconds)
         writeHeldErrorText();
 }
 
