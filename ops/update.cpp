@@ -43,6 +43,7 @@ private:
     bool openCollected(CollectedFile& file, const UpdateStep& step);
     bool openMemberFile(const std::string& path);
     bool fitsMember(std::string_view path, const UpdateStep& step);
+    void lookAtKeptFile(CollectedFile& file);
     void noteOpened(std::string_view path);
     uint16_t openedAttributes(std::string_view path);
     void freezeFile(FreezingAhead& ahead, std::size_t step, std::string_view path);
@@ -147,6 +148,20 @@ bool UpdateRun::openCollected(CollectedFile& file, const UpdateStep& step) {
     return true;
 }
 
+// u: the file of a member it keeps is not read, nor opened: the plan has its time. Only what
+// an open would have reported of it is, a file that permissions keep from being read.
+void UpdateRun::lookAtKeptFile(CollectedFile& file) {
+    const std::string path(file.fullPath());
+    FileState.readingName = path;
+    const platform::Status readable = platform::checkReadable(path);
+    if (readable == platform::Status::accessDenied) {
+        reportSkipped(SkipReason::permissionDenied, platform::hostPath(path));
+        file.leftOut = true;
+    } else if (readable != platform::Status::ok) {
+        fatalError(errCannotRead, path);
+    }
+}
+
 // Writes the open file into the temporary archive as the member of the plan's step (from the
 // helper's freeze when it fits), using newHeader: at most the length the file had when it was opened, with a notice when it
 // changed while it was read.
@@ -187,11 +202,17 @@ uint32_t UpdateRun::merge(std::vector<CollectedFile>& files) {
     // notices of those that cannot be opened or be members come where they always did.
     std::size_t opened = steps.size();  // the step whose file is open; none at steps.size()
     std::size_t toOpen = 0;
+    // m deletes the files it keeps members of, as it opened them; u only looks at them.
+    const bool opensKept = CommandLine.commandLetter == 'M';
     auto openNextFile = [&] {
         opened = steps.size();
         while (opened == steps.size() && toOpen < steps.size()) {
             const std::size_t at = toOpen++;
-            if (steps[at].hasFile() && openCollected(files[steps[at].file], steps[at])) opened = at;
+            if (!steps[at].hasFile()) continue;
+            if (steps[at].kind == StepKind::keep && !opensKept)
+                lookAtKeptFile(files[steps[at].file]);
+            else if (openCollected(files[steps[at].file], steps[at]))
+                opened = at;
         }
     };
     FreezingAhead ahead(plan_);

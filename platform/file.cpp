@@ -347,6 +347,12 @@ Status checkCreatable(std::string_view dosPath) {
     return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? Status::ok : statusOfErrno(errno);
 }
 
+Status checkReadable(std::string_view dosPath) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    const std::string host = hostPath(dosPath);
+    return ::faccessat(AT_FDCWD, host.c_str(), R_OK, AT_EACCESS) == 0 ? Status::ok : statusOfErrno(errno);
+}
+
 Status replaceFile(std::string_view oldDosPath, std::string_view newDosPath, const FileId* written, bool mustBeNew) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
     const std::string from = hostPath(oldDosPath);

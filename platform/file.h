@@ -88,6 +88,9 @@ Status replaceFile(std::string_view oldDosPath, std::string_view newDosPath, con
 // something of that name, accessDenied when its directory refuses new entries, notFound when
 // there is no such directory.
 Status checkCreatable(std::string_view dosPath);
+// Whether this process may read the file at the path, found without opening it: ok, or the
+// status an open for reading would fail with for its permissions or a missing file.
+Status checkReadable(std::string_view dosPath);
 
 // Renaming never replaces an existing file.
 Status renameFile(std::string_view oldDosPath, std::string_view newDosPath);
