@@ -44,7 +44,7 @@ bool ArchiveWalk::next(MemberHeader& header) {
             endWalk();
             return false;
         }
-        if (fileSize_ >= 0 && at + sizeByte + 2 > fileSize_) noteDamage(Damage::cutShort, at);
+        if (headerCutAt(at, sizeByte)) noteDamage(Damage::cutShort, at);
         if (!salvage_) {
             if (!scan(at, at, false).onlyPadding) {
                 noteDamage(Damage::badHeader, at);
@@ -129,6 +129,14 @@ int64_t ArchiveWalk::searchOn(int64_t from, int64_t candidatesFrom, int64_t size
     }
     if (found.header < 0) endWalk();
     return found.header;
+}
+
+bool ArchiveWalk::headerCutAt(int64_t at, int sizeByte) {
+    if (fileSize_ < 0 || at + sizeByte + 2 <= fileSize_ || sizeByte <= 20 || sizeByte > maxHeaderSize) return false;
+    uint8_t start[7] = {};
+    if (!archive_.seek(at)) return false;
+    const std::size_t got = archive_.read(start, sizeof start);
+    return (got <= 2 || start[2] == '-') && (got <= 6 || start[6] == '-');
 }
 
 void ArchiveWalk::endWalk() { ended_ = true; }

@@ -67,6 +67,9 @@ private:
     // ends.
     int64_t searchOn(int64_t from, int64_t candidatesFrom, int64_t sizeLeadsTo);
     bool readAt(int64_t at, MemberHeader& header);
+    // Whether the file ends inside what stands at `at` and begins as a header does (its size
+    // byte, and its method's dashes as far as they are there): an archive cut inside a header.
+    bool headerCutAt(int64_t at, int sizeByte);
     void endWalk();
     // A read or seek of the archive failed: FatalError 13 for the command's walk, the end for a
     // helper's. False.
