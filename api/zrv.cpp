@@ -18,7 +18,6 @@ struct zrv_archive {
 };
 
 struct zrv_stream {
-    const MemberEntry& member;
     MemberReader reader;
 };
 
@@ -156,7 +155,7 @@ int zrv_find(const zrv_archive* archive, const char* name, size_t* index, zrv_er
 zrv_stream* zrv_stream_open(zrv_archive* archive, size_t index, zrv_error* error) {
     return guarded<zrv_stream*>(error, nullptr, [&] {
         const MemberEntry& member = memberAt(archive, index);
-        return new zrv_stream{member, MemberReader(archive->reader, member)};
+        return new zrv_stream{MemberReader(archive->reader, member)};
     });
 }
 
