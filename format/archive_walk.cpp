@@ -14,13 +14,15 @@ bool isPadding(uint8_t byte) { return byte == 0 || byte == 0x1A; }
 
 }  // namespace
 
-ArchiveWalk::ArchiveWalk(platform::Stream& archive, Role role)
-    : archive_(archive), role_(role), salvage_(CommandLine.salvage), fileSize_(archive.size()),
-      nextAt_(archive.tell()) {}
+ArchiveWalk::ArchiveWalk(platform::Stream& archive, Role role) : ArchiveWalk(archive, role, CommandLine.salvage) {}
+
+ArchiveWalk::ArchiveWalk(platform::Stream& archive, Role role, bool salvage)
+    : archive_(archive), role_(role), salvage_(salvage), fileSize_(archive.size()), nextAt_(archive.tell()) {}
 
 bool ArchiveWalk::next(MemberHeader& header) {
     if (ended_) return false;
     int64_t at = nextAt_;
+    if (fileSize_ >= 0 && at > fileSize_) noteDamage(Damage::cutShort, fileSize_);
     // The member before is not to be trusted, or its data runs past the end of the file: the
     // next header is looked for from that member's data on.
     if (salvage_ && (searchAfterMember_ || (fileSize_ >= 0 && at > fileSize_))) {
@@ -36,16 +38,21 @@ bool ArchiveWalk::next(MemberHeader& header) {
         if (ended_) return false;
         if (!archive_.seek(at)) return failedRead();
         // The end marker or the end of the file ends the walk, whatever follows the marker.
-        if (archive_.getByte() <= 0) {
+        const int sizeByte = archive_.getByte();
+        if (sizeByte <= 0) {
             if (archive_.readFailed()) return failedRead();
             endWalk();
             return false;
         }
+        if (headerCutAt(at, sizeByte)) noteDamage(Damage::cutShort, at);
         if (!salvage_) {
-            if (role_ == Role::command && !scan(at, at, false).onlyPadding) {
-                printError(textf(textOf(textArchiveDamagedAt), CommandLine.archiveName.c_str(),
-                                 static_cast<long long>(at)));
-                CommandLine.exitStatus = 1;
+            if (!scan(at, at, false).onlyPadding) {
+                noteDamage(Damage::badHeader, at);
+                if (role_ == Role::command) {
+                    printError(textf(textOf(textArchiveDamagedAt), CommandLine.archiveName.c_str(),
+                                     static_cast<long long>(at)));
+                    CommandLine.exitStatus = 1;
+                }
             }
             endWalk();
             return false;
@@ -114,6 +121,7 @@ int64_t ArchiveWalk::searchOn(int64_t from, int64_t candidatesFrom, int64_t size
     const Scan found = scan(from, candidatesFrom, true);
     if (ended_) return -1;
     const bool skipped = found.header >= 0 ? found.end > from && found.header != sizeLeadsTo : !found.onlyPadding;
+    if (skipped) noteDamage(Damage::badHeader, from);
     if (skipped && role_ == Role::command) {
         const long long length = found.end - from;
         printError(textf(textOf(textSkippedRange), static_cast<long long>(from), length));
@@ -123,12 +131,25 @@ int64_t ArchiveWalk::searchOn(int64_t from, int64_t candidatesFrom, int64_t size
     return found.header;
 }
 
+bool ArchiveWalk::headerCutAt(int64_t at, int sizeByte) {
+    if (fileSize_ < 0 || at + sizeByte + 2 <= fileSize_ || sizeByte <= 20 || sizeByte > maxHeaderSize) return false;
+    uint8_t start[7] = {};
+    if (!archive_.seek(at)) return false;
+    const std::size_t got = archive_.read(start, sizeof start);
+    return (got <= 2 || start[2] == '-') && (got <= 6 || start[6] == '-');
+}
+
 void ArchiveWalk::endWalk() { ended_ = true; }
+
+void ArchiveWalk::noteDamage(Damage kind, int64_t offset) {
+    if (damage_.kind == Damage::none) damage_ = {kind, offset};
+}
 
 bool ArchiveWalk::failedRead() {
     // Not the end of the archive: what follows is unknown, and a command must not pass over
     // it as if it had read it.
     if (role_ == Role::command) fatalError(errCannotRead, CommandLine.archiveName);
+    readFailed_ = true;
     endWalk();
     return false;
 }

@@ -31,6 +31,11 @@ Status fileFacts(Handle handle, FileFacts& facts);
 // Reads up to count bytes at offset without moving the handle's position: fewer only at the
 // end of the file; -1 when the read fails.
 long readFileAt(Handle handle, int64_t offset, void* buffer, std::size_t count);
+// A second opening of the file open as handle, for reading, with a position of its own: each
+// reader of one archive on its own thread moves only its own. Through the host's list of the
+// process's open files (/proc); failed where there is none, or where it no longer leads to the
+// very file.
+Status reopenForReading(Handle handle, Handle& reopened);
 // A private file (mode 0600) that no other process can open by a name: made unnamed in the
 // directory (host path, "" for the current one) where the host can, else under a new unique
 // name that is removed at once. Nothing is left behind on any path out of the program.

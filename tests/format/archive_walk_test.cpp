@@ -107,4 +107,47 @@ TEST(ArchiveWalk, NoInputMakesItVisitAPositionTwiceOrRunWithoutEnd) {
     EXPECT_EQ(offsets, expected) << "each header once, where it stands";
 }
 
+// What a walk's record of damage says after it has ended, given salvage as a parameter (the
+// command line left at the opposite).
+ArchiveWalk::DamageSeen damageOf(Bytes bytes, bool salvage) {
+    resetRecords();
+    CommandLine.salvage = !salvage;
+    platform::Stream stream;
+    stream.attachMemory(bytes);
+    ArchiveWalk archive(stream, ArchiveWalk::Role::helper, salvage);
+    MemberHeader header;
+    while (archive.next(header)) {
+    }
+    return archive.damage();
+}
+
+TEST(ArchiveWalk, RecordsTheFirstDamageItMet) {
+    using Damage = ArchiveWalk::Damage;
+    const Bytes a = member("A.TXT", garbage(10));
+    const Bytes b = member("B.TXT", garbage(10));
+    const int64_t bAt = static_cast<int64_t>(a.size());
+    const Bytes cutInB(b.begin(), b.begin() + 5);
+    const Bytes cutInBData(b.begin(), b.end() - 3);
+    const struct {
+        const char* what;
+        Bytes bytes;
+        bool salvage;
+        Damage kind;
+        int64_t offset;
+    } cases[] = {
+        {"sound, with padding", a + b + Bytes{0, 0x1A, 0}, false, Damage::none, -1},
+        {"garbage where B stands", a + garbage(40), false, Damage::badHeader, bAt},
+        {"garbage salvaged past", a + garbage(40) + b, true, Damage::badHeader, bAt},
+        {"cut inside B's header", a + cutInB, false, Damage::cutShort, bAt},
+        {"cut inside B's data", a + cutInBData, false, Damage::cutShort, bAt + static_cast<int64_t>(cutInBData.size())},
+        {"cut inside B's data, salvaged", a + cutInBData, true, Damage::cutShort,
+         bAt + static_cast<int64_t>(cutInBData.size())},
+    };
+    for (const auto& c : cases) {
+        const ArchiveWalk::DamageSeen seen = damageOf(c.bytes, c.salvage);
+        EXPECT_EQ(seen.kind, c.kind) << c.what;
+        EXPECT_EQ(seen.offset, c.offset) << c.what;
+    }
+}
+
 }  // namespace

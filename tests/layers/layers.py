@@ -30,6 +30,8 @@ TARGETS = [
     Target("ops", ["ops/*"], ["ahead", "plan", "format", "engine", "names", "messages", "platform"],
            os_headers=False),
     Target("sfx", ["sfx/*"], _BELOW_SFX, os_headers=False),
+    # The library's C interface, include/zrv.h among its files.
+    Target("api", ["api/*", "include/*"], _BELOW_DRIVER, os_headers=False),
     Target("viewer", ["driver/viewer.*"], _BELOW_DRIVER, os_headers=False),
     Target("entry", ["driver/*"], ["viewer"] + _BELOW_DRIVER, os_headers=False),
     # Not a layer of the program: the benchmark, run by hand. It drives the engine directly and
@@ -43,7 +45,7 @@ TARGETS = [
 BARRED = {"engine": ["core/records.h", "core/file_state.h"]}
 
 # Executables count as the target their main belongs to.
-PROGRAMS = {"zrv": "entry", "zrv-bench": "bench"}
+PROGRAMS = {"zrv": "entry", "zrv-bench": "bench", "zrv_shared": "api", "zrv_static": "api"}
 
 # Folders at the top of the tree that hold no program files: the tests (they may use every layer)
 # and build trees.

@@ -1,0 +1,33 @@
+"""python -m zrv -l ARCHIVE | -t ARCHIVE: list or test an archive, as python -m zipfile does."""
+import argparse
+import sys
+from typing import List, Optional
+
+from . import BadZrvFile, ZrvFile
+
+
+def main(arguments: Optional[List[str]] = None) -> int:
+    parser = argparse.ArgumentParser(prog="python -m zrv", description="A simple command-line interface for zrv.")
+    group = parser.add_mutually_exclusive_group(required=True)
+    group.add_argument("-l", "--list", metavar="<archive>", help="Show listing of an archive")
+    group.add_argument("-t", "--test", metavar="<archive>", help="Test if an archive is valid")
+    options = parser.parse_args(arguments)
+    try:
+        if options.list is not None:
+            with ZrvFile(options.list) as archive:
+                archive.printdir()
+            return 0
+        with ZrvFile(options.test) as archive:
+            bad = archive.testzip()
+        if bad:
+            print(f"The following enclosed file is corrupted: {bad!r}")
+            return 1
+        print("Done testing")
+        return 0
+    except (BadZrvFile, OSError) as failure:
+        print(f"python -m zrv: {failure}", file=sys.stderr)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
