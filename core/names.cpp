@@ -40,15 +40,11 @@ std::string& lowercaseDosName(std::string& name) {
 }
 
 std::size_t findChar(std::string_view text, char c, std::size_t from) {
-    for (std::size_t i = from;; ++i) {
-        const unsigned char b = byteAt(text, i);
-        if (b == static_cast<unsigned char>(c) && b != 0) return i;
-        if (b == 0) return noPosition;
-        if (isLeadByte(b)) {
-            ++i;
-            if (byteAt(text, i) == 0) return noPosition;
-        }
-    }
+    if (c == '\0') return noPosition;
+    // The text ends at its first zero byte, as a terminated string.
+    for (platform::NameCursor at(text.substr(0, text.find('\0')), from); !at.atEnd(); at.next())
+        if (at.single() == c) return at.position();
+    return noPosition;
 }
 
 std::size_t findLastChar(std::string_view text, char c) {
@@ -200,14 +196,12 @@ SkipReason skipReasonOf(platform::LeftOutReason reason) {
 std::string matchingName(std::string_view hostName) {
     const auto dosName = platform::fromHostText(hostName);
     std::string name = dosName ? *dosName : std::string(hostName);
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto b = static_cast<unsigned char>(name[i]);
-        if (!dosName && b >= 0x80)
-            name[i] = '?';
-        else if (dosName && isLeadByte(b))
-            ++i;
-        else if (b == '\\' || b == ':')
-            name[i] = '?';
+    if (dosName) {
+        for (platform::NameCursor at(name); !at.atEnd(); at.next())
+            if (at.single() == '\\' || at.single() == ':') name[at.position()] = '?';
+    } else {
+        for (char& b : name)
+            if (static_cast<unsigned char>(b) >= 0x80 || b == '\\' || b == ':') b = '?';
     }
     return upcaseName(name);
 }

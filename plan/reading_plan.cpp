@@ -29,19 +29,17 @@ std::string relativeName(std::string_view stored) {
 // an empty component, or a "/" behind a lead byte (the host would take it for a separator).
 bool isSafeRelative(std::string_view name) {
     std::size_t start = 0;
-    for (std::size_t i = 0; i <= name.size(); ++i) {
-        if (i < name.size() && name[i] != '\\') {
-            if (isLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < name.size()) {
-                if (name[i + 1] == '/') return false;
-                ++i;
-            }
+    for (platform::NameCursor at(name);; at.next()) {
+        if (!at.atEnd() && at.single() != '\\') {
+            const std::size_t i = at.position();
+            if (platform::isLeadByteOfName(name[i]) && i + 1 < name.size() && name[i + 1] == '/') return false;
             continue;
         }
-        const std::string_view component = name.substr(start, i - start);
+        const std::string_view component = name.substr(start, at.position() - start);
         if (component.empty() || component == "..") return false;
-        start = i + 1;
+        if (at.atEnd()) return true;
+        start = at.position() + 1;
     }
-    return true;
 }
 
 // No decoder knows the method; s's stubs unpack only stored and frozen members.
