@@ -69,8 +69,10 @@ void exitProgram(int code) {
 
 namespace {
 
+thread_local int failureCatchers = 0;
+
 // The message of text and name (none without a text), then the clean-up and the end.
-[[noreturn]] void raise(const char* text, const std::string_view* name) {
+[[noreturn]] void raise(int number, const char* text, const std::string_view* name) {
     assert(!platform::onHelperThread());
     platform::setBreakChecking(false);  // the clean-up runs to its end
     FileStateRecord& state = FileState;
@@ -100,14 +102,19 @@ namespace {
         state.tempArchiveStream->close();
         if (!state.copyingToArchive) platform::deleteFile(state.tempArchiveName);
     }
-    platform::exitProcess(state.copyingToArchive ? 3 : 2);
+    const int exitCode = state.copyingToArchive ? 3 : 2;
+    if (failureCatchers > 0) throw FatalFailure{number, name ? std::string(*name) : std::string(), exitCode};
+    platform::exitProcess(exitCode);
 }
 
 }  // namespace
 
-void fatalError(int number) { raise(FatalError[number], nullptr); }
-void fatalError(int number, std::string_view name) { raise(FatalError[number], &name); }
-void fatalMessage(const char* text, std::string_view name) { raise(text, &name); }
+CatchingFailures::CatchingFailures() { ++failureCatchers; }
+CatchingFailures::~CatchingFailures() { --failureCatchers; }
+
+void fatalError(int number) { raise(number, FatalError[number], nullptr); }
+void fatalError(int number, std::string_view name) { raise(number, FatalError[number], &name); }
+void fatalMessage(const char* text, std::string_view name) { raise(-1, text, &name); }
 
 void printNotice(std::string_view text) { printOutput(std::string(text) + "\n"); }
 
@@ -151,6 +158,6 @@ void onCtrlBreak() { fatalError(errCtrlBreak); }
 
 // The reader of standard output has gone: nobody is left to read a message there, and one on
 // the error stream would only tell the user what the pipe's own end knows already.
-void onClosedOutput() { raise(nullptr, nullptr); }
+void onClosedOutput() { raise(-1, nullptr, nullptr); }
 
 void restoreBreakState() { platform::setBreakChecking(CommandLine.savedBreakState); }
