@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/records.h"
+#include "core/reporter.h"
 #include "platform/calls.h"
 #include "platform/console.h"
 
@@ -31,18 +32,17 @@ std::string textf(const char* format, ...) {
 
 void printError(std::string_view text) {
     assert(!platform::onHelperThread());
-    platform::writeErrorText(text);
+    reporter().error(text);
 }
 
 void printResult(std::string_view text) {
     assert(!platform::onHelperThread());
-    if (!platform::Stream::standardOutput().writeText(text)) fatalError(errCannotWrite, standardOutputName);
+    reporter().result(text);
 }
 
 void printResultBytes(std::string_view bytes) {
     assert(!platform::onHelperThread());
-    if (!platform::Stream::standardOutput().write(bytes.data(), bytes.size()))
-        fatalError(errCannotWrite, standardOutputName);
+    reporter().resultBytes(bytes);
 }
 
 void printOutput(std::string_view text) {
@@ -127,7 +127,7 @@ char askYesNo() {
     char answer = 0;
     bool inputEnded = false;
     while (answer != 'Y' && answer != 'N') {
-        const auto key = platform::readKey();
+        const auto key = reporter().key();
         if (!key) {
             answer = 'N';
             inputEnded = true;
