@@ -283,7 +283,16 @@ AheadCounts WorkerPool::counts() {
     return counts_;
 }
 
+namespace {
+
+unsigned threadsSet = 0;
+
+}  // namespace
+
+void setCodingThreads(unsigned threads) { threadsSet = threads; }
+
 unsigned codingThreads() {
+    if (threadsSet > 0) return std::min(threadsSet, threadLimit);
     if (const std::optional<std::string> setting = platform::environmentValue("ZRV_THREADS")) {
         char* end = nullptr;
         const long threads = std::strtol(setting->c_str(), &end, 10);

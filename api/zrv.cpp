@@ -10,6 +10,7 @@
 
 #include "api/api_error.h"
 #include "api/archive_reader.h"
+#include "api/extraction.h"
 #include "api/member_reader.h"
 #include "platform/file.h"
 
@@ -79,6 +80,8 @@ const char* zrv_code_text(int code) {
     case ZRV_ERR_NO_MEMBER: return "no such member";
     case ZRV_ERR_ARGUMENT: return "invalid argument";
     case ZRV_ERR_MEMORY: return "out of memory";
+    case ZRV_ERR_WRITE: return "write error";
+    case ZRV_ERR_FAILED: return "operation failed";
     default: return "internal error";
     }
 }
@@ -188,6 +191,15 @@ int zrv_test(zrv_archive* archive, size_t* failed, zrv_error* error) {
     }
     clearError(error);
     return 0;
+}
+
+int zrv_extract(zrv_archive* archive, const char* directory, const char* const* names, size_t name_count,
+                const zrv_extract_options* options, zrv_error* error) {
+    return guarded(error, -1, [&] {
+        require(archive);
+        const zrv_extract_options defaults{ZRV_OVERWRITE_NEVER, 0, nullptr, nullptr};
+        return extractInto(archive->reader, directory, names, names ? name_count : 0, options ? *options : defaults);
+    });
 }
 
 }  // extern "C"
