@@ -4,19 +4,23 @@
         for info in archive.infolist():
             print(info.filename, info.file_size)
         text = archive.read("NOTES/TODO.TXT")
+        archive.extractall("out", overwrite="if_older")
 
-Only reading is here: modes "w", "x" and "a", and extraction to disk, are not (yet).
+Extraction is the zrv program's own, with its safety rules: nothing is written outside the
+target directory, no symbolic link below it is followed, a file takes its name only when it is
+complete, and a damaged member never replaces a file that stands there.
 """
 import concurrent.futures
 import ctypes
+import errno
 import io
 import os
 import threading
-from typing import IO, BinaryIO, Dict, List, Optional, Tuple, Union
+from typing import IO, BinaryIO, Dict, Iterable, List, NamedTuple, Optional, Tuple, Union
 
 from . import _native
 
-__all__ = ["BadZrvFile", "ZrvError", "ZrvFile", "ZrvInfo", "is_zrvfile"]
+__all__ = ["BadZrvFile", "ExtractedMember", "ZrvError", "ZrvFile", "ZrvInfo", "is_zrvfile"]
 
 _Source = Union[str, "os.PathLike[str]", "os.PathLike[bytes]", bytes, BinaryIO, IO[bytes]]
 
@@ -42,7 +46,18 @@ def _raise(error: _native.Error) -> None:
         raise OSError(error.sys_errno, os.strerror(error.sys_errno), subject)
     if error.code == _native.ERR_MEMORY:
         raise MemoryError(message)
+    if error.code == _native.ERR_NO_MEMBER:
+        raise KeyError(f"There is no item named {error.subject.decode('utf-8', 'replace')!r} in the archive")
     raise ZrvError(message)
+
+
+class ExtractedMember(NamedTuple):
+    """What extractall did with a member: outcome is "extracted", "damaged" (its bytes are
+    kept beside a file it must not replace, or in its place where there was none), or
+    "skipped_" and why: "unsafe_name", "method", "cannot_create", "read_only", "existing"."""
+    filename: str
+    path: str
+    outcome: str
 
 
 class ZrvInfo:
@@ -160,6 +175,7 @@ class ZrvFile:
         self._threads = threads or os.cpu_count() or 1
         flags = _native.OPEN_SALVAGE if salvage else 0
         error = _native.Error()
+        self._source = file
         if isinstance(file, (str, bytes, os.PathLike)):
             self.filename: Optional[str] = os.fsdecode(file)
             handle = _native.open_path(os.fsencode(file), flags, ctypes.byref(error))
@@ -258,6 +274,53 @@ class ZrvFile:
         with concurrent.futures.ThreadPoolExecutor(self._threads) as pool:
             results = pool.map(self._test, self._infos)
             return next((info.filename for info, sound in zip(self._infos, results) if not sound), None)
+
+    def extractall(self, path: Union[str, "os.PathLike[str]", None] = None,
+                   members: Optional[Iterable[Union[str, ZrvInfo]]] = None, *,
+                   overwrite: str = "never") -> List[ExtractedMember]:
+        """Extracts every member, or those named, below path (the current directory by default),
+        with their stored directories; missing directories are made. overwrite says what
+        becomes of a file that stands where a member goes: "never" replaced, replaced "if_older"
+        than the member, or "always". What became of each member, in the archive's order."""
+        if overwrite not in _native.OVERWRITE:
+            raise ValueError(f"overwrite must be one of {sorted(_native.OVERWRITE)}, not {overwrite!r}")
+        self._handle()
+        if self.filename is None or not isinstance(self._source, (str, bytes, os.PathLike)):
+            raise ValueError("extraction needs an archive opened by its path")
+        names = None if members is None else [self._resolve(member).filename for member in members]
+        results: List[ExtractedMember] = []
+
+        def told(_context, name, member_path, outcome):
+            results.append(ExtractedMember(name.decode("utf-8", "surrogateescape"),
+                                           os.fsdecode(member_path), _native.OUTCOMES.get(outcome, str(outcome))))
+
+        callback = _native.MemberCallback(told)
+        options = _native.ExtractOptions(_native.OVERWRITE[overwrite], self._threads, callback, None)
+        encoded = None if names is None else (ctypes.c_char_p * max(len(names), 1))(
+            *[name.encode("utf-8") for name in names])
+        error = _native.Error()
+        target = os.fsencode(os.getcwd() if path is None else path)
+        if _native.extract(self._handle(), target, encoded, 0 if names is None else len(names),
+                           ctypes.byref(options), ctypes.byref(error)) < 0:
+            _raise(error)
+        return results
+
+    def extract(self, member: Union[str, ZrvInfo], path: Union[str, "os.PathLike[str]", None] = None, *,
+                overwrite: str = "never") -> str:
+        """Extracts one member below path, as extractall does; the path of its file. A member
+        not extracted raises: BadZrvFile when damaged, FileExistsError when a file is kept,
+        ZrvError for the other reasons."""
+        results = self.extractall(path, [member], overwrite=overwrite)
+        if not results:
+            raise ZrvError(f"{self._resolve(member).filename!r} was not taken")
+        done = results[0]
+        if done.outcome == "extracted":
+            return done.path
+        if done.outcome == "damaged":
+            raise BadZrvFile(f"{done.filename!r} is damaged")
+        if done.outcome == "skipped_existing":
+            raise FileExistsError(errno.EEXIST, "a file stands there", done.path)
+        raise ZrvError(f"{done.filename!r} was not extracted: {done.outcome}")
 
     def printdir(self, file: Optional[IO[str]] = None) -> None:
         """A listing like zipfile's: name, time stamp, size."""

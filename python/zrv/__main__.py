@@ -1,4 +1,5 @@
-"""python -m zrv -l ARCHIVE | -t ARCHIVE: list or test an archive, as python -m zipfile does."""
+"""python -m zrv -l ARCHIVE | -t ARCHIVE | -e ARCHIVE DIR: list, test or extract an archive, as
+python -m zipfile does."""
 import argparse
 import sys
 from typing import List, Optional
@@ -11,12 +12,21 @@ def main(arguments: Optional[List[str]] = None) -> int:
     group = parser.add_mutually_exclusive_group(required=True)
     group.add_argument("-l", "--list", metavar="<archive>", help="Show listing of an archive")
     group.add_argument("-t", "--test", metavar="<archive>", help="Test if an archive is valid")
+    group.add_argument("-e", "--extract", nargs=2, metavar=("<archive>", "<output_dir>"),
+                       help="Extract an archive into a directory")
     options = parser.parse_args(arguments)
     try:
         if options.list is not None:
             with ZrvFile(options.list) as archive:
                 archive.printdir()
             return 0
+        if options.extract is not None:
+            source, target = options.extract
+            with ZrvFile(source) as archive:
+                missed = [done for done in archive.extractall(target) if done.outcome != "extracted"]
+            for done in missed:
+                print(f"{done.filename}: {done.outcome}", file=sys.stderr)
+            return 1 if missed else 0
         with ZrvFile(options.test) as archive:
             bad = archive.testzip()
         if bad:
