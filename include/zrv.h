@@ -157,6 +157,37 @@ typedef struct zrv_extract_options {
 int zrv_extract(zrv_archive* archive, const char* directory, const char* const* names, size_t name_count,
                 const zrv_extract_options* options, zrv_error* error);
 
+/* Writing: an update of an archive, new or existing, staged until it is committed. The commit
+ * is the program's own a of what was staged: the new archive holds the bytes that zrv a -x
+ * writes for the same files, and the archive's name holds the old or the new archive at every
+ * instant, a kill included; it waits for another update of the archive, and refuses (leaving
+ * the archive as it was) where an interrupted update left its files. A failed commit leaves
+ * the archive as it was. Names are UTF-8 with "/" (or "\"), stored as zrv stores them: in
+ * upper case, without a drive or a leading "/"; a member of a name staged again is replaced,
+ * and an added member replaces an old one of its name. */
+typedef struct zrv_update zrv_update;
+
+/* Update flags. */
+#define ZRV_UPDATE_REPLACE 1u /* every old member is left out: the archive holds only what is added */
+
+/* An update of the archive at path: an existing file must be a sound archive. */
+zrv_update* zrv_update_open(const char* path, unsigned flags, zrv_error* error);
+/* The file at path (followed if a link), as the member name, or NULL for its path as given.
+ * Its bytes are read at the commit. */
+int zrv_update_add_file(zrv_update* update, const char* path, const char* name, zrv_error* error);
+/* size bytes as the member name, with the DOS date and time given. */
+int zrv_update_add_bytes(zrv_update* update, const char* name, const void* data, size_t size, uint16_t dos_date,
+                         uint16_t dos_time, zrv_error* error);
+/* Leaves out the old members of that name and drops a staged one: ZRV_ERR_NO_MEMBER when
+ * there is neither. */
+int zrv_update_remove(zrv_update* update, const char* name, zrv_error* error);
+/* Writes the update (threads as in zrv_extract_options) and frees the handle, whatever the
+ * result. Nothing staged leaves the archive as it is; every member left out, none added,
+ * leaves no archive file. */
+int zrv_update_commit(zrv_update* update, unsigned threads, zrv_error* error);
+/* Frees the handle; the archive stays as it is. */
+void zrv_update_discard(zrv_update* update);
+
 #ifdef __cplusplus
 }
 #endif
