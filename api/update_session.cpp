@@ -87,20 +87,24 @@ UpdateSession::~UpdateSession() {
     fs::remove_all(staging_, ignored);
 }
 
-// The name as zrv a -x stores a file given so: in DOS form below no drive or root, each
-// component a name. ZRV_ERR_ARGUMENT for one that a header cannot hold, or with this size.
+// The name as zrv a -x stores a file given so: in DOS form below no drive or root, without
+// "." components. ZRV_ERR_ARGUMENT for one with ".." or an empty component, or one that a
+// header cannot hold, or with this size.
 std::string UpdateSession::storedNameOf(const std::string& name, uint64_t size) const {
-    std::string stored = dosPathOf(name).upper;
-    stored.erase(0, std::min(stored.size(), platform::drivePrefixLength(stored)));
-    stored.erase(0, stored.find_first_not_of('\\') == std::string::npos ? stored.size() : stored.find_first_not_of('\\'));
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= stored.size(); ++i) {
-        if (i < stored.size() && stored[i] != '\\') continue;
-        const std::string_view component = std::string_view(stored).substr(start, i - start);
-        if (component.empty() || component == "." || component == "..") failWith(ZRV_ERR_ARGUMENT, name);
+    const std::string given = dosPathOf(name).upper;
+    std::size_t start = platform::drivePrefixLength(given);
+    while (start < given.size() && given[start] == '\\') ++start;
+    std::string stored;
+    for (std::size_t i = start; i <= given.size(); ++i) {
+        if (i < given.size() && given[i] != '\\') continue;
+        const std::string_view component = std::string_view(given).substr(start, i - start);
         start = i + 1;
+        if (component == ".") continue;
+        if (component.empty() || component == "..") failWith(ZRV_ERR_ARGUMENT, name);
+        if (!stored.empty()) stored += '\\';
+        stored += component;
     }
-    if (headerCannotHold(stored, size)) failWith(ZRV_ERR_ARGUMENT, name);
+    if (stored.empty() || headerCannotHold(stored, size)) failWith(ZRV_ERR_ARGUMENT, name);
     return stored;
 }
 
@@ -124,7 +128,7 @@ void UpdateSession::addFile(const std::string& hostPath, const char* name) {
     std::error_code failed;
     const fs::path source = fs::absolute(hostPath, failed);
     if (failed || !fs::is_regular_file(source, failed)) failWith(ZRV_ERR_OPEN, hostPath);
-    const Staged staged{stampOf(source), fs::file_size(source)};
+    const Staged staged{stampOf(source), fs::file_size(source), hostPath};
     const std::string stored = storedNameOf(name ? name : hostPath, staged.size);
     fs::create_symlink(source, stage(stored), failed);
     if (failed) failWith(ZRV_ERR_OPEN, hostPath);
@@ -134,12 +138,18 @@ void UpdateSession::addFile(const std::string& hostPath, const char* name) {
 void UpdateSession::addBytes(const std::string& name, const void* data, std::size_t size, platform::DosStamp stamp) {
     const std::string stored = storedNameOf(name, size);
     writeStagedFile(stage(stored), data, size, stamp);
-    added_[stored] = {stamp, size};
+    added_[stored] = {stamp, size, ""};
 }
 
 void UpdateSession::remove(const std::string& name) {
     bool found = false;
-    if (const auto staged = added_.find(dosPathOf(name).upper); staged != added_.end()) {
+    std::string stored;
+    try {
+        stored = storedNameOf(name, 0);
+    } catch (const ApiError&) {
+        // no name to stage: it can still be an old member's
+    }
+    if (const auto staged = added_.find(stored); staged != added_.end()) {
         std::error_code ignored;
         fs::remove(stagedPath(staged->first), ignored);
         added_.erase(staged);
@@ -171,6 +181,18 @@ void UpdateSession::commit(unsigned threads) {
     });
     collection.collectedTotal = static_cast<uint32_t>(collection.files.size());
     LibraryReporter reporter(nullptr, nullptr, false);
+    try {
+        runCommit(reporter, threads, collection);
+    } catch (ApiError& failure) {
+        // A staged file that failed is named as the caller named it: its file, or its member.
+        for (const auto& [stored, staged] : added_)
+            if (failure.subject == platform::cp866ToUtf8(stagingDos + stored))
+                failure.subject = staged.source.empty() ? platform::cp866ToUtf8(stored) : staged.source;
+        throw;
+    }
+}
+
+void UpdateSession::runCommit(Reporter& reporter, unsigned threads, CollectionRecord& collection) {
     runProgramCode(reporter, threads, [&] {
         CommandLine.commandLetter = 'A';
         CommandLine.updatingCommand = true;

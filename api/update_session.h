@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "core/reporter.h"
+#include "plan/collect.h"
 #include "platform/file.h"
 
 class UpdateSession {
@@ -39,6 +41,7 @@ private:
     struct Staged {
         platform::DosStamp stamp;
         uint64_t size = 0;
+        std::string source;  // the caller's file, or empty for bytes
     };
     struct OldMember {
         std::string name;    // UTF-8 with "/"
@@ -48,6 +51,7 @@ private:
     std::string storedNameOf(const std::string& name, uint64_t size) const;
     std::filesystem::path stagedPath(const std::string& stored) const;
     std::filesystem::path stage(const std::string& stored);
+    void runCommit(Reporter& reporter, unsigned threads, CollectionRecord& collection);
 
     const std::string archivePath_;
     std::vector<OldMember> oldMembers_;

@@ -27,6 +27,7 @@ OUTCOMES = {0: "extracted", 1: "damaged", 2: "skipped_unsafe_name", 3: "skipped_
 OVERWRITE = {"never": 0, "if_older": 1, "always": 2}
 
 OPEN_SALVAGE = 1
+UPDATE_REPLACE = 1
 
 
 class Error(ctypes.Structure):
@@ -93,3 +94,11 @@ stream_close = _declare("zrv_stream_close", None, ctypes.c_void_p)
 test_member = _declare("zrv_test_member", ctypes.c_int, ctypes.c_void_p, ctypes.c_size_t, _error)
 extract = _declare("zrv_extract", ctypes.c_int, ctypes.c_void_p, ctypes.c_char_p, ctypes.POINTER(ctypes.c_char_p),
                    ctypes.c_size_t, ctypes.POINTER(ExtractOptions), _error)
+update_open = _declare("zrv_update_open", ctypes.c_void_p, ctypes.c_char_p, ctypes.c_uint, _error)
+update_add_file = _declare("zrv_update_add_file", ctypes.c_int, ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p,
+                           _error)
+update_add_bytes = _declare("zrv_update_add_bytes", ctypes.c_int, ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p,
+                            ctypes.c_size_t, ctypes.c_uint16, ctypes.c_uint16, _error)
+update_remove = _declare("zrv_update_remove", ctypes.c_int, ctypes.c_void_p, ctypes.c_char_p, _error)
+update_commit = _declare("zrv_update_commit", ctypes.c_int, ctypes.c_void_p, ctypes.c_uint, _error)
+update_discard = _declare("zrv_update_discard", None, ctypes.c_void_p)
