@@ -28,6 +28,8 @@ Reporter* current = &screen;
 
 Reporter& reporter() { return *current; }
 
+void reportProgressMark(char mark) { current->error(std::string_view(&mark, 1)); }
+
 Reporter* useReporter(Reporter* reporter) {
     Reporter* before = current == &screen ? nullptr : current;
     current = reporter ? reporter : &screen;

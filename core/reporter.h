@@ -35,6 +35,10 @@ public:
     virtual void member(std::string_view /*path*/, MemberOutcome /*outcome*/) {}
 };
 
+// A progress mark, one byte for the error stream, through the run's reporter: what the
+// commands' coders tick with.
+void reportProgressMark(char mark);
+
 // The reporter of the run: the program's own unless another is in use.
 Reporter& reporter();
 // Makes reporter the run's, nullptr the program's again; gives the one before.
