@@ -11,18 +11,15 @@ void setBreakHook(void (*hook)());
 // Break checking on or off (off once the fatal-error clean-up has begun, so it runs to the end).
 void setBreakChecking(bool on);
 bool breakChecking();
-// Break checking held off while it stands, for code that nothing may leave by a throw (a
-// destructor): the hook ends the run by throwing, so a break met there waits for the next
-// call after it.
+// While one stands on the calling thread, a pending break is not handled there: for code
+// that nothing may leave by a throw (a destructor), since the hook ends the run by throwing.
+// The break waits for the next call after it.
 class HeldBreak {
 public:
-    HeldBreak() : checking_(breakChecking()) { setBreakChecking(false); }
-    ~HeldBreak() { setBreakChecking(checking_); }
+    HeldBreak();
+    ~HeldBreak();
     HeldBreak(const HeldBreak&) = delete;
     HeldBreak& operator=(const HeldBreak&) = delete;
-
-private:
-    const bool checking_;
 };
 // SIGINT, SIGTERM and SIGHUP only set a flag, seen at the next platform call.
 void installBreakSignals();
