@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/calls.h"
 #include "platform/console.h"
 #include "platform/stream.h"
 
@@ -18,9 +19,15 @@ std::optional<std::string> reportPath() {
 
 }  // namespace
 
-bool aheadCountsWanted() { return reportPath().has_value(); }
+// Both are called from the destructors of the codings ahead, which nothing may leave by a
+// throw: they take no Ctrl-Break (the next call takes it).
+bool aheadCountsWanted() {
+    const platform::HeldBreak held;
+    return reportPath().has_value();
+}
 
 void reportAheadCounts(std::string_view coding, const AheadCounts& counts) {
+    const platform::HeldBreak held;
     const std::optional<std::string> path = reportPath();
     platform::Stream report;
     if (!path || platform::Stream::open(*path, platform::OpenMode::createWrite, report) != platform::Status::ok)

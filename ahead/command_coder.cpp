@@ -4,6 +4,7 @@
 
 #include "core/file_state.h"
 #include "core/records.h"
+#include "core/reporter.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ CoderContext* current = nullptr;
 CommandCoder::CommandCoder() : coder_(std::make_unique<CoderContext>()), outer_(current) {
     coder_->readingName = &FileState.readingName;
     coder_->writingName = &FileState.writingName;
+    coder_->markWriter = reportProgressMark;
     current = coder_.get();
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/messages.h"
 #include "platform/calls.h"
 #include "platform/console.h"
 #include "platform/cores.h"
@@ -129,6 +130,10 @@ void WorkerPool::run(Slot& slot, unsigned worker, std::unique_lock<std::mutex>& 
     lock.unlock();
     try {
         slot.job->run(worker);
+    } catch (const FatalFailure&) {
+        // The main thread's run ends (a Ctrl-Break met in a job it runs while it waits): that
+        // passes on, no failure of the job's. Helpers never raise one.
+        throw;
     } catch (...) {
         slot.job->failed = true;
     }
@@ -262,6 +267,7 @@ AheadCounts WorkerPool::counts() {
     // makes jobs would pass by members without making theirs, which would then count as
     // missed at one run and as late at another.
     stopHelpers(false);
+    const platform::HeldBreak held;  // counted in a destructor, for the tests
     while (!sourceEnded_ && !unmatched_.empty()) {
         std::unique_ptr<AheadJob> job;
         try {
@@ -277,7 +283,16 @@ AheadCounts WorkerPool::counts() {
     return counts_;
 }
 
+namespace {
+
+unsigned threadsSet = 0;
+
+}  // namespace
+
+void setCodingThreads(unsigned threads) { threadsSet = threads; }
+
 unsigned codingThreads() {
+    if (threadsSet > 0) return std::min(threadsSet, threadLimit);
     if (const std::optional<std::string> setting = platform::environmentValue("ZRV_THREADS")) {
         char* end = nullptr;
         const long threads = std::strtol(setting->c_str(), &end, 10);

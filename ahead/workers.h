@@ -168,7 +168,9 @@ private:
     std::deque<uint64_t> unmatched_;  // keys the main thread came to while the source was short of them
 };
 
-// How many threads code members: ZRV_THREADS when it is a number from 1 on, else the cores
-// the process may use (at most 64).
+// How many threads code members: the number set, else ZRV_THREADS when it is a number from 1
+// on, else the cores the process may use (at most 64).
 // 1 is the one-thread program.
 unsigned codingThreads();
+// The library's threads parameter: 0 leaves the choice to ZRV_THREADS and the cores.
+void setCodingThreads(unsigned threads);

@@ -10,7 +10,9 @@
 
 #include "api/api_error.h"
 #include "api/archive_reader.h"
+#include "api/extraction.h"
 #include "api/member_reader.h"
+#include "api/update_session.h"
 #include "platform/file.h"
 
 struct zrv_archive {
@@ -19,6 +21,10 @@ struct zrv_archive {
 
 struct zrv_stream {
     MemberReader reader;
+};
+
+struct zrv_update {
+    UpdateSession session;
 };
 
 namespace {
@@ -79,6 +85,8 @@ const char* zrv_code_text(int code) {
     case ZRV_ERR_NO_MEMBER: return "no such member";
     case ZRV_ERR_ARGUMENT: return "invalid argument";
     case ZRV_ERR_MEMORY: return "out of memory";
+    case ZRV_ERR_WRITE: return "write error";
+    case ZRV_ERR_FAILED: return "operation failed";
     default: return "internal error";
     }
 }
@@ -189,5 +197,61 @@ int zrv_test(zrv_archive* archive, size_t* failed, zrv_error* error) {
     clearError(error);
     return 0;
 }
+
+int zrv_extract(zrv_archive* archive, const char* directory, const char* const* names, size_t name_count,
+                const zrv_extract_options* options, zrv_error* error) {
+    return guarded(error, -1, [&] {
+        require(archive);
+        const zrv_extract_options defaults{ZRV_OVERWRITE_NEVER, 0, nullptr, nullptr};
+        return extractInto(archive->reader, directory, names, names ? name_count : 0, options ? *options : defaults);
+    });
+}
+
+zrv_update* zrv_update_open(const char* path, unsigned flags, zrv_error* error) {
+    return guarded<zrv_update*>(error, nullptr, [&] {
+        require(path);
+        return new zrv_update{UpdateSession(path, (flags & ZRV_UPDATE_REPLACE) != 0)};
+    });
+}
+
+int zrv_update_add_file(zrv_update* update, const char* path, const char* name, zrv_error* error) {
+    return guarded(error, -1, [&] {
+        require(update);
+        require(path);
+        update->session.addFile(path, name);
+        return 0;
+    });
+}
+
+int zrv_update_add_bytes(zrv_update* update, const char* name, const void* data, size_t size, uint16_t dos_date,
+                         uint16_t dos_time, zrv_error* error) {
+    return guarded(error, -1, [&] {
+        require(update);
+        require(name);
+        if (size > 0) require(data);
+        update->session.addBytes(name, data, size, platform::DosStamp{dos_time, dos_date});
+        return 0;
+    });
+}
+
+int zrv_update_remove(zrv_update* update, const char* name, zrv_error* error) {
+    return guarded(error, -1, [&] {
+        require(update);
+        require(name);
+        update->session.remove(name);
+        return 0;
+    });
+}
+
+int zrv_update_commit(zrv_update* update, unsigned threads, zrv_error* error) {
+    const std::unique_ptr<zrv_update> owned(update);
+    return guarded(error, -1, [&] {
+        require(update);
+        update->session.commit(threads);
+        return 0;
+    });
+}
+
+void zrv_update_discard(zrv_update* update) { delete update; }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/records.h"
+#include "core/reporter.h"
 #include "platform/calls.h"
 #include "platform/console.h"
 
@@ -31,18 +32,17 @@ std::string textf(const char* format, ...) {
 
 void printError(std::string_view text) {
     assert(!platform::onHelperThread());
-    platform::writeErrorText(text);
+    reporter().error(text);
 }
 
 void printResult(std::string_view text) {
     assert(!platform::onHelperThread());
-    if (!platform::Stream::standardOutput().writeText(text)) fatalError(errCannotWrite, standardOutputName);
+    reporter().result(text);
 }
 
 void printResultBytes(std::string_view bytes) {
     assert(!platform::onHelperThread());
-    if (!platform::Stream::standardOutput().write(bytes.data(), bytes.size()))
-        fatalError(errCannotWrite, standardOutputName);
+    reporter().resultBytes(bytes);
 }
 
 void printOutput(std::string_view text) {
@@ -69,8 +69,10 @@ void exitProgram(int code) {
 
 namespace {
 
+thread_local int failureCatchers = 0;
+
 // The message of text and name (none without a text), then the clean-up and the end.
-[[noreturn]] void raise(const char* text, const std::string_view* name) {
+[[noreturn]] void raise(int number, const char* text, const std::string_view* name) {
     assert(!platform::onHelperThread());
     platform::setBreakChecking(false);  // the clean-up runs to its end
     FileStateRecord& state = FileState;
@@ -100,14 +102,19 @@ namespace {
         state.tempArchiveStream->close();
         if (!state.copyingToArchive) platform::deleteFile(state.tempArchiveName);
     }
-    platform::exitProcess(state.copyingToArchive ? 3 : 2);
+    const int exitCode = state.copyingToArchive ? 3 : 2;
+    if (failureCatchers > 0) throw FatalFailure{number, name ? std::string(*name) : std::string(), exitCode};
+    platform::exitProcess(exitCode);
 }
 
 }  // namespace
 
-void fatalError(int number) { raise(FatalError[number], nullptr); }
-void fatalError(int number, std::string_view name) { raise(FatalError[number], &name); }
-void fatalMessage(const char* text, std::string_view name) { raise(text, &name); }
+CatchingFailures::CatchingFailures() { ++failureCatchers; }
+CatchingFailures::~CatchingFailures() { --failureCatchers; }
+
+void fatalError(int number) { raise(number, FatalError[number], nullptr); }
+void fatalError(int number, std::string_view name) { raise(number, FatalError[number], &name); }
+void fatalMessage(const char* text, std::string_view name) { raise(-1, text, &name); }
 
 void printNotice(std::string_view text) { printOutput(std::string(text) + "\n"); }
 
@@ -120,7 +127,7 @@ char askYesNo() {
     char answer = 0;
     bool inputEnded = false;
     while (answer != 'Y' && answer != 'N') {
-        const auto key = platform::readKey();
+        const auto key = reporter().key();
         if (!key) {
             answer = 'N';
             inputEnded = true;
@@ -151,6 +158,6 @@ void onCtrlBreak() { fatalError(errCtrlBreak); }
 
 // The reader of standard output has gone: nobody is left to read a message there, and one on
 // the error stream would only tell the user what the pipe's own end knows already.
-void onClosedOutput() { raise(nullptr, nullptr); }
+void onClosedOutput() { raise(-1, nullptr, nullptr); }
 
 void restoreBreakState() { platform::setBreakChecking(CommandLine.savedBreakState); }

@@ -15,8 +15,27 @@ struct FatalErrorTexts {
 };
 inline constexpr FatalErrorTexts FatalError{};
 
-// Reports the error, undoes what the command left half done and ends the process (2, or 3
-// while the finished archive is being copied into place).
+// A fatal error as a value: its FatalError number (-1 for a text of its own or none), the name
+// it quoted, and the exit code it ends the run with.
+struct FatalFailure {
+    int number = -1;
+    std::string name;
+    int exitCode = 2;
+};
+
+// While one stands on the calling thread, fatalError throws its FatalFailure after the
+// clean-up in place of ending the process: the program's main and the library's calls catch it.
+class CatchingFailures {
+public:
+    CatchingFailures();
+    ~CatchingFailures();
+    CatchingFailures(const CatchingFailures&) = delete;
+    CatchingFailures& operator=(const CatchingFailures&) = delete;
+};
+
+// Reports the error, undoes what the command left half done and ends the run (2, or 3 while
+// the finished archive is being copied into place): the process, or by a FatalFailure the
+// scope of a CatchingFailures.
 [[noreturn]] void fatalError(int number);
 [[noreturn]] void fatalError(int number, std::string_view name);
 // The same road for a failure that has no number of its own (a text given here).

@@ -35,9 +35,7 @@ std::vector<std::string> takeWords(int argc, char** argv) {
     return words;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+[[noreturn]] void runProgram(int argc, char** argv) {
     platform::openMissingStandardStreams();
     platform::setBreakHook(onCtrlBreak);
     platform::setClosedOutputHook(onClosedOutput);
@@ -67,4 +65,17 @@ int main(int argc, char** argv) {
     finishCommandLine();
     runArchives();
     exitProgram(CommandLine.exitStatus);
+}
+
+}  // namespace
+
+// A fatal error comes back here as a value, its message given and its clean-up done: the
+// process ends with its code.
+int main(int argc, char** argv) {
+    const CatchingFailures catching;
+    try {
+        runProgram(argc, argv);
+    } catch (const FatalFailure& failure) {
+        platform::exitProcess(failure.exitCode);
+    }
 }

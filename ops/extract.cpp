@@ -23,15 +23,18 @@ bool admit(ExtractionSink& sink, const PlannedMember& member) {
     if (!sink.settle(member)) return false;
     if (member.fate == MemberFate::skippedMethod) {
         printOutput(textf(textOf(textSkippedUnknownMethod), sink.shownName(member).c_str()));
+        reportMember(member, MemberOutcome::skippedMethod);
         return false;
     }
     if (member.fate == MemberFate::skippedNoCrc) {
         printOutput(textf(textOf(textSkippedNoCrc), sink.shownName(member).c_str()));
+        reportMember(member, MemberOutcome::skippedNoCrc);
         return false;
     }
     if (!sink.create(member)) {
         printOutput(textf(textOf(textSkippedCannotCreate), sink.shownName(member).c_str()));
         CommandLine.exitStatus = 1;
+        reportMember(member, MemberOutcome::skippedCannotCreate);
         return false;
     }
     return true;
@@ -99,6 +102,7 @@ int extractMembers(ExtractionSink& sink) {
         const bool damaged = decodedMemberDamaged();
         const std::string keptName = sink.finish(*member, damaged);
         closeProgress();
+        reportMember(*member, damaged ? MemberOutcome::damaged : MemberOutcome::extracted);
         if (damaged) {
             walk.memberFailed();
             CommandLine.exitStatus = 1;

@@ -12,3 +12,7 @@ void failOutputWrite() { fatalError(errCannotWrite, FileState.writingName); }
 void writeOutputText(platform::Stream& stream, std::string_view text) {
     if (!stream.writeText(text)) failOutputWrite();
 }
+
+void reportMember(const PlannedMember& member, MemberOutcome outcome) {
+    reporter().member(member.outputPath.empty() ? std::string_view(memberName) : member.outputPath, outcome);
+}

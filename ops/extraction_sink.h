@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/reporter.h"
 #include "plan/reading_plan.h"
 #include "platform/stream.h"
 
@@ -45,3 +46,7 @@ public:
 // The write error of the output being written (FileState.writingName): FatalError, the end.
 [[noreturn]] void failOutputWrite();
 void writeOutputText(platform::Stream& stream, std::string_view text);
+
+// Tells the reporter what became of the member of oldHeader: by its output path, else by its
+// stored name.
+void reportMember(const PlannedMember& member, MemberOutcome outcome);

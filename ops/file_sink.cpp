@@ -45,9 +45,12 @@ bool FileSink::settle(const PlannedMember& member) {
         platform::reachesThroughLink(target_, member.outputPath)) {
         printOutput(textf(textOf(textSkippedUnsafeName), ::shownName(memberName).c_str()));
         CommandLine.exitStatus = 1;
+        reportMember(member, MemberOutcome::skippedUnsafeName);
         return false;
     }
-    return prepareOutput(member.outputPath);
+    const std::optional<MemberOutcome> skipped = prepareOutput(member.outputPath);
+    if (skipped) reportMember(member, *skipped);
+    return !skipped;
 }
 
 std::string FileSink::shownName(const PlannedMember& member) const { return ::shownName(member.outputPath); }
@@ -72,8 +75,8 @@ void FileSink::notePreparedDirectory(const std::string& path) {
 }
 
 // Settles the output path of the member: creates missing directories and decides whether an
-// existing file may be replaced (asking unless switch m). False: skip the member.
-bool FileSink::prepareOutput(const std::string& path) {
+// existing file may be replaced (asking unless switch m). Why the member is skipped, if it is.
+std::optional<MemberOutcome> FileSink::prepareOutput(const std::string& path) {
     std::size_t start = platform::drivePrefixLength(path);
     if (start < path.size() && path[start] == '\\') ++start;
 
@@ -89,7 +92,7 @@ bool FileSink::prepareOutput(const std::string& path) {
         if (answer == 'N') {
             printError(textf("'%s' : %s", path.c_str(), FatalError[textMakeDirectoryQuestion]));
             answer = askYesNo();
-            if (answer == 'N') return false;
+            if (answer == 'N') return MemberOutcome::skippedAnswer;
         }
         // The home directory's own parts may be reached through links (the user named it);
         // the member's are made beneath it without following one.
@@ -100,26 +103,24 @@ bool FileSink::prepareOutput(const std::string& path) {
     notePreparedDirectory(path);
 
     const std::optional<FoundEntry> found = lookUpEntry(path);
-    if (!found) return true;
+    if (!found) return std::nullopt;
     // An existing read-only file is replaced only by a member with exactly its attributes.
     if ((found->attributes & platform::attrReadOnly) && (found->attributes & 0xFF) != oldHeader.attributes()) {
         printError(textf("'%s' %s\n", path.c_str(), FatalError[errReadOnly]));
         CommandLine.exitStatus = 1;
-        return false;
+        return MemberOutcome::skippedReadOnly;
     }
-    answer = 'Y';
     const uint32_t existingTime = static_cast<uint32_t>(found->stamp.date) << 16 | found->stamp.time;
-    if (!SwitchFlags.flagC && existingTime >= memberTime(oldHeader)) {
+    if (reporter().keepsExistingFiles() || (!SwitchFlags.flagC && existingTime >= memberTime(oldHeader))) {
         printOutput(textf(textOf(textSkippedExisting), path.c_str()));
-        answer = 'N';
+        return MemberOutcome::skippedExisting;
     }
-    if (answer == 'Y' && !SwitchFlags.flagM) {
+    if (!SwitchFlags.flagM) {
         printError(textf("'%s' : %s", path.c_str(), FatalError[textOverwriteQuestion]));
-        answer = askYesNo();
+        if (askYesNo() == 'N') return MemberOutcome::skippedAnswer;
     }
-    if (answer == 'N') return false;
     platform::setAttributesBeneath(target_, path, platform::attrArchive);
-    return true;
+    return std::nullopt;
 }
 
 // The member's file is made in its own directory, unnamed (or under a temporary name) until it

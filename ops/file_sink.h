@@ -2,6 +2,7 @@
 // file standing there only when complete.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "ops/extraction_sink.h"
@@ -21,7 +22,7 @@ public:
 
 private:
     bool staysInside(const std::string& path) const;
-    bool prepareOutput(const std::string& path);
+    std::optional<MemberOutcome> prepareOutput(const std::string& path);
     std::string spelledForMaking(const std::string& directory) const;
     bool isPreparedDirectory(const std::string& directory) const;
     void notePreparedDirectory(const std::string& path);

@@ -507,7 +507,8 @@ void commitArchive(uint32_t count) {
     else if (!tempFile.writeQueuedCopy())
         fatalError(errCannotWrite, temp);
     if (hadBackup) closeArchiveFile(backupFile);
-    reportUnmatched();
+    // The library's update names its files without patterns: there is nothing to report.
+    if (CommandLine.patternCount > 0) reportUnmatched();
 
     if (count == 0) {
         // Nothing changed: the old archive stays under its name, the very same file.

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ namespace {
 // One run of a, u, m or f carrying out its plan, and the file it is adding.
 class UpdateRun {
 public:
-    explicit UpdateRun(UpdatePlan plan) : plan_(std::move(plan)) {}
+    explicit UpdateRun(UpdatePlan plan, const std::set<std::string>* dropped = nullptr)
+        : plan_(std::move(plan)), dropped_(dropped) {}
     // The fatal-error clean-up closes the member stream: none once the run is gone.
     ~UpdateRun() {
         if (FileState.memberStream == &memberFile_) trackMemberStream(nullptr);
@@ -50,6 +52,7 @@ private:
     void reportIfChanged(std::string_view path);
 
     const UpdatePlan plan_;
+    const std::set<std::string>* dropped_;  // the stored names of old members left out, if any
     platform::Stream memberFile_;     // the file being added
     platform::FileFacts memberFacts_;  // and what it was when it was opened
 };
@@ -242,7 +245,12 @@ uint32_t UpdateRun::merge(std::vector<CollectedFile>& files) {
         }
         if (step.kind != StepKind::freeze || step.replaces) {
             assert(haveMember);
-            copyMember();
+            if (step.kind == StepKind::copy && dropped_ && dropped_->count(memberName)) {
+                skipOldMember();
+                ++count;
+            } else {
+                copyMember();
+            }
             haveMember = readOldMember();
         }
     }
@@ -292,17 +300,32 @@ bool UpdateRun::openMemberFile(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The merge of a, u and m once the old archive, if any, has its backup.
+void mergeCollected(bool hadArchive, CollectionRecord& collection, const std::set<std::string>& dropped) {
+    printNotice(textOf(hadArchive ? textRewritingArchive : textCreatingArchive), CommandLine.archiveName);
+    createTempArchive();
+    UpdateRun run(planMerge(readBackupMembers(), collection.files), &dropped);
+    const uint32_t count = run.merge(collection.files);
+    commitArchive(count);
+    if (CommandLine.commandLetter == 'M') deleteMovedFiles(collection.files);
+}
+
+}  // namespace
+
 void updateArchive() {
     const bool hadArchive = probeArchive();
     if (hadArchive) renameToBackup();
     CollectionRecord collection = collectFiles();
     if (collection.collectedTotal == 0) fatalError(errFileNotFound);
-    printNotice(textOf(hadArchive ? textRewritingArchive : textCreatingArchive), CommandLine.archiveName);
-    createTempArchive();
-    UpdateRun run(planMerge(readBackupMembers(), collection.files));
-    const uint32_t count = run.merge(collection.files);
-    commitArchive(count);
-    if (CommandLine.commandLetter == 'M') deleteMovedFiles(collection.files);
+    mergeCollected(hadArchive, collection, {});
+}
+
+void updateArchiveWith(CollectionRecord collection, const std::set<std::string>& dropped) {
+    const bool hadArchive = probeArchive();
+    if (hadArchive) renameToBackup();
+    mergeCollected(hadArchive, collection, dropped);
 }
 
 void freshenArchive() {

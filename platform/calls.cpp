@@ -17,6 +17,7 @@ void (*breakHook)() = nullptr;
 void (*closedOutputHook)() = nullptr;
 bool checking = false;
 thread_local bool helperThread = false;
+thread_local int breakHolds = 0;  // the HeldBreak scopes standing on this thread
 std::atomic<bool> helpersStopping{false};
 
 extern "C" void onBreakSignal(int) { breakFlag = 1; }
@@ -54,12 +55,15 @@ FaultPlan& faultPlan() {
 void setBreakHook(void (*hook)()) { breakHook = hook; }
 void setBreakChecking(bool on) { checking = on; }
 bool breakChecking() { return checking; }
+
+HeldBreak::HeldBreak() { ++breakHolds; }
+HeldBreak::~HeldBreak() { --breakHolds; }
 bool breakPending() { return breakFlag != 0; }
 
 void setClosedOutputHook(void (*hook)()) { closedOutputHook = hook; }
 
 void standardOutputClosed() {
-    if (!helperThread && checking && closedOutputHook) closedOutputHook();
+    if (!helperThread && checking && breakHolds == 0 && closedOutputHook) closedOutputHook();
 }
 
 void installBreakSignals() {
@@ -90,7 +94,7 @@ Fault enterCall() {
     const Fault fault = Fault::none;
 #endif
     if (helperThread) return breakFlag || helpersStopping ? Fault::writeError : fault;
-    if (breakFlag && checking && breakHook) {
+    if (breakFlag && checking && breakHolds == 0 && breakHook) {
         breakFlag = 0;
         breakHook();
     }

@@ -11,6 +11,16 @@ void setBreakHook(void (*hook)());
 // Break checking on or off (off once the fatal-error clean-up has begun, so it runs to the end).
 void setBreakChecking(bool on);
 bool breakChecking();
+// While one stands on the calling thread, a pending break is not handled there: for code
+// that nothing may leave by a throw (a destructor), since the hook ends the run by throwing.
+// The break waits for the next call after it.
+class HeldBreak {
+public:
+    HeldBreak();
+    ~HeldBreak();
+    HeldBreak(const HeldBreak&) = delete;
+    HeldBreak& operator=(const HeldBreak&) = delete;
+};
 // SIGINT, SIGTERM and SIGHUP only set a flag, seen at the next platform call.
 void installBreakSignals();
 // True while a break is pending and not yet handled.

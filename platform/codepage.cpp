@@ -1,9 +1,9 @@
 #include "platform/codepage.h"
 
 #include <langinfo.h>
+#include <locale.h>
 
 #include <cctype>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 
@@ -70,9 +70,13 @@ bool hostIsUtf8() {
     static const bool utf8 = [] {
         // A locale that names UTF-8 but is not installed still means a UTF-8 terminal and
         // UTF-8 file names; only the C library cannot tell it.
-        if (!std::setlocale(LC_CTYPE, "")) return namesUtf8Codeset(localeOfCharacterType());
-        const char* charset = nl_langinfo(CODESET);
-        return charset && (std::strcmp(charset, "UTF-8") == 0 || std::strcmp(charset, "utf8") == 0);
+        // The environment's locale is looked at beside the process's, which stays as it is.
+        const locale_t chosen = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+        if (!chosen) return namesUtf8Codeset(localeOfCharacterType());
+        const char* charset = ::nl_langinfo_l(CODESET, chosen);
+        const bool utf8 = charset && (std::strcmp(charset, "UTF-8") == 0 || std::strcmp(charset, "utf8") == 0);
+        ::freelocale(chosen);
+        return utf8;
     }();
     return utf8;
 }

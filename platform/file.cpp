@@ -45,11 +45,28 @@ std::optional<mode_t> knownMask;  // the umask as read in this run
 
 }  // namespace
 
+// The umask as the kernel tells it ("Umask:" in /proc/self/status), which leaves it alone:
+// setting it to read it would change it for a moment under every other thread of the process.
+std::optional<mode_t> reportedMask() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return std::nullopt;
+    std::optional<mode_t> mask;
+    char line[256];
+    unsigned value = 0;
+    while (!mask && std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "Umask: %o", &value) == 1) mask = static_cast<mode_t>(value);
+    std::fclose(status);
+    return mask;
+}
+
 mode_t creationMask() {
     if (!knownMask || !keepingLookups()) {
-        const mode_t mask = ::umask(0);  // the umask is read only by setting it
-        ::umask(mask);
-        knownMask = mask;
+        knownMask = reportedMask();
+        if (!knownMask) {
+            const mode_t mask = ::umask(0);  // an older kernel: read only by setting it
+            ::umask(mask);
+            knownMask = mask;
+        }
     }
     return *knownMask;
 }

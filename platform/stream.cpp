@@ -7,17 +7,28 @@
 #include <string>
 #include <utility>
 
+#include "platform/calls.h"
 #include "platform/codepage.h"
 
 namespace platform {
 
-Stream::~Stream() { close(); }
+namespace {
+
+// The close of a stream's destructor or move, which nothing may leave by a throw.
+void closeHoldingBreak(Stream& stream) {
+    const HeldBreak held;
+    stream.close();
+}
+
+}  // namespace
+
+Stream::~Stream() { closeHoldingBreak(*this); }
 
 Stream::Stream(Stream&& other) noexcept { *this = std::move(other); }
 
 Stream& Stream::operator=(Stream&& other) noexcept {
     if (this != &other) {
-        close();
+        closeHoldingBreak(*this);
         handle_ = std::exchange(other.handle_, noHandle);
         ownsHandle_ = other.ownsHandle_;
         convertsText_ = other.convertsText_;

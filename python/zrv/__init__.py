@@ -4,19 +4,33 @@
         for info in archive.infolist():
             print(info.filename, info.file_size)
         text = archive.read("NOTES/TODO.TXT")
+        archive.extractall("out", overwrite="if_older")
 
-Only reading is here: modes "w", "x" and "a", and extraction to disk, are not (yet).
+    with zrv.ZrvFile("NOTES.ZRV", "a") as archive:
+        archive.write("notes/todo.txt")
+        archive.writestr("NOTES/DONE.TXT", b"all of it\r\n")
+
+Extraction is the zrv program's own, with its safety rules: nothing is written outside the
+target directory, no symbolic link below it is followed, a file takes its name only when it is
+complete, and a damaged member never replaces a file that stands there.
+
+Writing is the program's own update: what the modes "w", "x" and "a" stage is committed when the
+archive is closed, all at once (the archive holds the old or the new members at every instant),
+and discarded when the with-block raises. The archive holds the bytes that `zrv a -x` writes for
+the same files.
 """
 import concurrent.futures
 import ctypes
+import errno
 import io
+import time
 import os
 import threading
-from typing import IO, BinaryIO, Dict, List, Optional, Tuple, Union
+from typing import IO, BinaryIO, Dict, Iterable, List, NamedTuple, Optional, Tuple, Union
 
 from . import _native
 
-__all__ = ["BadZrvFile", "ZrvError", "ZrvFile", "ZrvInfo", "is_zrvfile"]
+__all__ = ["BadZrvFile", "ExtractedMember", "ZrvError", "ZrvFile", "ZrvInfo", "is_zrvfile"]
 
 _Source = Union[str, "os.PathLike[str]", "os.PathLike[bytes]", bytes, BinaryIO, IO[bytes]]
 
@@ -40,9 +54,23 @@ def _raise(error: _native.Error) -> None:
     if error.sys_errno:
         subject = error.subject.decode("utf-8", "surrogateescape") or None
         raise OSError(error.sys_errno, os.strerror(error.sys_errno), subject)
+    if error.code in (_native.ERR_READ, _native.ERR_WRITE):
+        # A file that the program's own update could not read or write, as it reports one.
+        raise OSError(errno.EIO, message, error.subject.decode("utf-8", "surrogateescape") or None)
     if error.code == _native.ERR_MEMORY:
         raise MemoryError(message)
+    if error.code == _native.ERR_NO_MEMBER:
+        raise KeyError(f"There is no item named {error.subject.decode('utf-8', 'replace')!r} in the archive")
     raise ZrvError(message)
+
+
+class ExtractedMember(NamedTuple):
+    """What extractall did with a member: outcome is "extracted", "damaged" (its bytes are
+    kept beside a file it must not replace, or in its place where there was none), or
+    "skipped_" and why: "unsafe_name", "method", "cannot_create", "read_only", "existing"."""
+    filename: str
+    path: str
+    outcome: str
 
 
 class ZrvInfo:
@@ -151,15 +179,19 @@ class ZrvFile:
     def __init__(self, file: _Source, mode: str = "r", *, threads: Optional[int] = None,
                  salvage: bool = False) -> None:
         self._archive: Optional[_Archive] = None
-        if mode in ("w", "x", "a"):
-            raise NotImplementedError(f"ZrvFile mode {mode!r}: only reading (mode 'r') is supported")
-        if mode != "r":
-            raise ValueError(f"ZrvFile requires mode 'r', not {mode!r}")
+        self._update: Optional[int] = None
+        if mode not in ("r", "w", "x", "a"):
+            raise ValueError(f"ZrvFile requires mode 'r', 'w', 'x' or 'a', not {mode!r}")
         if threads is not None and threads < 1:
             raise ValueError("threads must be at least 1")
+        self.mode = mode
         self._threads = threads or os.cpu_count() or 1
+        if mode != "r":
+            self._open_update(file, mode)
+            return
         flags = _native.OPEN_SALVAGE if salvage else 0
         error = _native.Error()
+        self._source = file
         if isinstance(file, (str, bytes, os.PathLike)):
             self.filename: Optional[str] = os.fsdecode(file)
             handle = _native.open_path(os.fsencode(file), flags, ctypes.byref(error))
@@ -183,6 +215,65 @@ class ZrvFile:
         for info in self._infos:
             self._by_name.setdefault(info.filename, info)
 
+    def _open_update(self, file: _Source, mode: str) -> None:
+        if not isinstance(file, (str, bytes, os.PathLike)):
+            raise TypeError(f"ZrvFile mode {mode!r} needs the archive's path")
+        self.filename = os.fsdecode(file)
+        self._source = file
+        self.damage = None
+        self._infos = []
+        self._by_name = {}
+        if mode == "x" and os.path.lexists(file):
+            raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST), self.filename)
+        error = _native.Error()
+        flags = _native.UPDATE_REPLACE if mode == "w" else 0
+        handle = _native.update_open(os.fsencode(file), flags, ctypes.byref(error))
+        if not handle:
+            _raise(error)
+        self._update = handle
+
+    def _staging(self) -> int:
+        if self._update is None:
+            raise ValueError("write() requires mode 'w', 'x' or 'a'" if self.mode == "r" else
+                             "Attempt to write to a closed ZrvFile")
+        return self._update
+
+    def write(self, filename: Union[str, "os.PathLike[str]"], arcname: Optional[str] = None) -> None:
+        """Adds the file as the member arcname (its path as given by default, in upper case and
+        without a leading "/"). Its bytes are read when the archive is closed."""
+        error = _native.Error()
+        name = None if arcname is None else arcname.encode("utf-8")
+        if _native.update_add_file(self._staging(), os.fsencode(filename), name, ctypes.byref(error)) != 0:
+            _raise(error)
+
+    def writestr(self, arcname: str, data: Union[bytes, str],
+                 date_time: Optional[Tuple[int, int, int, int, int, int]] = None) -> None:
+        """Adds data (a str as UTF-8) as the member arcname, with date_time (now by default)."""
+        if isinstance(data, str):
+            data = data.encode("utf-8")
+        year, month, day, hour, minute, second = date_time or time.localtime()[:6]
+        if not 1980 <= year <= 2107:
+            raise ValueError("a member's time is between 1980 and 2107")
+        dos_date = (year - 1980) << 9 | month << 5 | day
+        dos_time = hour << 11 | minute << 5 | second // 2
+        error = _native.Error()
+        if _native.update_add_bytes(self._staging(), arcname.encode("utf-8"), data, len(data), dos_date, dos_time,
+                                    ctypes.byref(error)) != 0:
+            _raise(error)
+
+    def remove(self, name: Union[str, ZrvInfo]) -> None:
+        """Leaves the member out of the archive (and a member written before in this session);
+        KeyError when there is none of that name."""
+        filename = name.filename if isinstance(name, ZrvInfo) else name
+        error = _native.Error()
+        if _native.update_remove(self._staging(), filename.encode("utf-8"), ctypes.byref(error)) != 0:
+            _raise(error)
+
+    def _discard(self) -> None:
+        if self._update is not None:
+            _native.update_discard(self._update)
+            self._update = None
+
     def _info(self, index: int) -> ZrvInfo:
         member = _native.Member()
         error = _native.Error()
@@ -190,7 +281,12 @@ class ZrvFile:
             _raise(error)
         return ZrvInfo(member, index)
 
+    def _reading(self) -> None:
+        if self.mode != "r":
+            raise ValueError(f"ZrvFile in mode {self.mode!r} only writes: open it with mode 'r' to read")
+
     def _handle(self) -> int:
+        self._reading()
         if self._archive is None:
             raise ValueError("Attempt to use a closed ZrvFile")
         return self._archive.handle
@@ -198,27 +294,40 @@ class ZrvFile:
     def __enter__(self) -> "ZrvFile":
         return self
 
-    def __exit__(self, *exception) -> None:
+    def __exit__(self, exception_type, exception, traceback) -> None:
+        # What a with-block that raised has written is thrown away: the archive stays as it was.
+        if exception_type is not None:
+            self._discard()
         self.close()
 
     def __repr__(self) -> str:
-        state = "closed" if self._archive is None else "r"
+        state = "closed" if self._archive is None and self._update is None else self.mode
         return f"<zrv.ZrvFile filename={self.filename!r} mode={state!r}>"
 
     def close(self) -> None:
-        """Closes the archive; member streams still open keep reading until they are closed."""
+        """Closes the archive; member streams still open keep reading until they are closed. In
+        the modes that write, commits what was written: the archive is then updated all at once,
+        or, should that fail, stays as it was."""
+        if self._update is not None:
+            handle, self._update = self._update, None
+            error = _native.Error()
+            if _native.update_commit(handle, self._threads, ctypes.byref(error)) != 0:
+                _raise(error)
         if self._archive is not None:
             self._archive.release()
             self._archive = None
 
     def namelist(self) -> List[str]:
+        self._reading()
         return [info.filename for info in self._infos]
 
     def infolist(self) -> List[ZrvInfo]:
+        self._reading()
         return list(self._infos)
 
     def getinfo(self, name: str) -> ZrvInfo:
         """The first member of that name (with "/" separators); KeyError when there is none."""
+        self._reading()
         try:
             return self._by_name[name]
         except KeyError:
@@ -258,6 +367,53 @@ class ZrvFile:
         with concurrent.futures.ThreadPoolExecutor(self._threads) as pool:
             results = pool.map(self._test, self._infos)
             return next((info.filename for info, sound in zip(self._infos, results) if not sound), None)
+
+    def extractall(self, path: Union[str, "os.PathLike[str]", None] = None,
+                   members: Optional[Iterable[Union[str, ZrvInfo]]] = None, *,
+                   overwrite: str = "never") -> List[ExtractedMember]:
+        """Extracts every member, or those named, below path (the current directory by default),
+        with their stored directories; missing directories are made. overwrite says what
+        becomes of a file that stands where a member goes: "never" replaced, replaced "if_older"
+        than the member, or "always". What became of each member, in the archive's order."""
+        if overwrite not in _native.OVERWRITE:
+            raise ValueError(f"overwrite must be one of {sorted(_native.OVERWRITE)}, not {overwrite!r}")
+        self._handle()
+        if self.filename is None or not isinstance(self._source, (str, bytes, os.PathLike)):
+            raise ValueError("extraction needs an archive opened by its path")
+        names = None if members is None else [self._resolve(member).filename for member in members]
+        results: List[ExtractedMember] = []
+
+        def told(_context, name, member_path, outcome):
+            results.append(ExtractedMember(name.decode("utf-8", "surrogateescape"),
+                                           os.fsdecode(member_path), _native.OUTCOMES.get(outcome, str(outcome))))
+
+        callback = _native.MemberCallback(told)
+        options = _native.ExtractOptions(_native.OVERWRITE[overwrite], self._threads, callback, None)
+        encoded = None if names is None else (ctypes.c_char_p * max(len(names), 1))(
+            *[name.encode("utf-8") for name in names])
+        error = _native.Error()
+        target = os.fsencode(os.getcwd() if path is None else path)
+        if _native.extract(self._handle(), target, encoded, 0 if names is None else len(names),
+                           ctypes.byref(options), ctypes.byref(error)) < 0:
+            _raise(error)
+        return results
+
+    def extract(self, member: Union[str, ZrvInfo], path: Union[str, "os.PathLike[str]", None] = None, *,
+                overwrite: str = "never") -> str:
+        """Extracts one member below path, as extractall does; the path of its file. A member
+        not extracted raises: BadZrvFile when damaged, FileExistsError when a file is kept,
+        ZrvError for the other reasons."""
+        results = self.extractall(path, [member], overwrite=overwrite)
+        if not results:
+            raise ZrvError(f"{self._resolve(member).filename!r} was not taken")
+        done = results[0]
+        if done.outcome == "extracted":
+            return done.path
+        if done.outcome == "damaged":
+            raise BadZrvFile(f"{done.filename!r} is damaged")
+        if done.outcome == "skipped_existing":
+            raise FileExistsError(errno.EEXIST, "a file stands there", done.path)
+        raise ZrvError(f"{done.filename!r} was not extracted: {done.outcome}")
 
     def printdir(self, file: Optional[IO[str]] = None) -> None:
         """A listing like zipfile's: name, time stamp, size."""

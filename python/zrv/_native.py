@@ -18,8 +18,16 @@ ERR_CRC = 6
 ERR_METHOD = 7
 ERR_NO_MEMBER = 8
 ERR_MEMORY = 10
+ERR_WRITE = 12
+ERR_FAILED = 13
+
+# zrv_outcome, by the names the module gives them.
+OUTCOMES = {0: "extracted", 1: "damaged", 2: "skipped_unsafe_name", 3: "skipped_method",
+            4: "skipped_cannot_create", 5: "skipped_read_only", 6: "skipped_existing"}
+OVERWRITE = {"never": 0, "if_older": 1, "always": 2}
 
 OPEN_SALVAGE = 1
+UPDATE_REPLACE = 1
 
 
 class Error(ctypes.Structure):
@@ -51,6 +59,18 @@ class Member(ctypes.Structure):
     ]
 
 
+MemberCallback = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int)
+
+
+class ExtractOptions(ctypes.Structure):
+    _fields_ = [
+        ("overwrite", ctypes.c_int),
+        ("threads", ctypes.c_uint),
+        ("on_member", MemberCallback),
+        ("context", ctypes.c_void_p),
+    ]
+
+
 def _declare(name, result, *arguments):
     function = getattr(_LIBRARY, name)
     function.restype = result
@@ -72,3 +92,13 @@ stream_read = _declare("zrv_stream_read", ctypes.c_longlong, ctypes.c_void_p, ct
                        _error)
 stream_close = _declare("zrv_stream_close", None, ctypes.c_void_p)
 test_member = _declare("zrv_test_member", ctypes.c_int, ctypes.c_void_p, ctypes.c_size_t, _error)
+extract = _declare("zrv_extract", ctypes.c_int, ctypes.c_void_p, ctypes.c_char_p, ctypes.POINTER(ctypes.c_char_p),
+                   ctypes.c_size_t, ctypes.POINTER(ExtractOptions), _error)
+update_open = _declare("zrv_update_open", ctypes.c_void_p, ctypes.c_char_p, ctypes.c_uint, _error)
+update_add_file = _declare("zrv_update_add_file", ctypes.c_int, ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p,
+                           _error)
+update_add_bytes = _declare("zrv_update_add_bytes", ctypes.c_int, ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p,
+                            ctypes.c_size_t, ctypes.c_uint16, ctypes.c_uint16, _error)
+update_remove = _declare("zrv_update_remove", ctypes.c_int, ctypes.c_void_p, ctypes.c_char_p, _error)
+update_commit = _declare("zrv_update_commit", ctypes.c_int, ctypes.c_void_p, ctypes.c_uint, _error)
+update_discard = _declare("zrv_update_discard", None, ctypes.c_void_p)

@@ -107,6 +107,37 @@ TEST_F(FatalErrorCleanUp, ClearedTemporaryStaysOnDisk) {
     EXPECT_TRUE(exists("ZORVA.)2("));
 }
 
+// Where a caller catches failures, the same clean-up ends in a FatalFailure and the process
+// goes on: the half-written output is gone, the copy phase's exit code is 3 as at an exit.
+TEST_F(FatalErrorCleanUp, ACaughtFailureIsAValueAfterTheSameCleanUp) {
+    make("OUT.TXT");
+    platform::Stream member;
+    platform::Stream::open(path("OUT.TXT"), platform::OpenMode::readWrite, member);
+    FileState.memberStream = &member;
+    FileState.outputName = path("OUT.TXT");
+    const CatchingFailures catching;
+    try {
+        fatalError(errCannotWrite, "OUT.TXT");
+    } catch (const FatalFailure& failure) {
+        EXPECT_EQ(failure.number, errCannotWrite);
+        EXPECT_EQ(failure.name, "OUT.TXT");
+        EXPECT_EQ(failure.exitCode, 2);
+    }
+    EXPECT_FALSE(exists("OUT.TXT"));
+
+    resetRecords();
+    make("ZORVA.)2(");
+    FileState.tempArchiveName = path("ZORVA.)2(");
+    FileState.copyingToArchive = true;
+    try {
+        fatalMessage("no number", "ARC.ZRV");
+    } catch (const FatalFailure& failure) {
+        EXPECT_EQ(failure.number, -1);
+        EXPECT_EQ(failure.exitCode, 3);
+    }
+    EXPECT_TRUE(exists("ZORVA.)2("));
+}
+
 // askYesNo with keys on standard input (a pipe that ends after them); what it echoes goes to
 // echoed.
 char answerFrom(const std::string& keys, std::string& echoed) {

@@ -15,7 +15,7 @@ _BELOW_DRIVER = ["sfx"] + _BELOW_SFX
 
 TARGETS = [
     Target("platform", ["platform/*"], [], os_headers=True),
-    Target("messages", ["core/records.*", "core/texts.*", "core/messages.*", "core/file_state.*"],
+    Target("messages", ["core/records.*", "core/texts.*", "core/messages.*", "core/reporter.*", "core/file_state.*"],
            ["platform"], os_headers=False),
     Target("names", ["core/names.*", "core/name_pattern.*", "core/pattern_table.*"], ["messages", "platform"],
            os_headers=False),

@@ -125,9 +125,8 @@ def test_other_errors(tmp_path, hand_made):
     assert issubclass(zrv.BadZrvFile, zrv.ZrvError)
     with pytest.raises(FileNotFoundError):
         zrv.ZrvFile(tmp_path / "NONE.ZRV")
-    for mode in ("w", "x", "a"):
-        with pytest.raises(NotImplementedError, match=repr(mode)):
-            zrv.ZrvFile(path, mode)
+    with pytest.raises(FileExistsError):
+        zrv.ZrvFile(path, "x")
     with pytest.raises(ValueError):
         zrv.ZrvFile(path, "rb")
     with pytest.raises(TypeError):
