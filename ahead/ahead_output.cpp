@@ -56,14 +56,21 @@ void reopenUnchanged(const std::string& hostPath, const platform::FileFacts& fac
     if (platform::fileFacts(handle, now) != platform::Status::ok || !(now == facts)) throwCoderFailure(errCannotRead);
 }
 
-platform::Stream& AheadOutput::open(int64_t size, const std::string& scratchDirectory) {
+platform::Stream& AheadOutput::open(int64_t size, const std::string& scratchDirectory,
+                                    const std::string* outputDirectory) {
     stream_ = std::make_unique<platform::Stream>();
+    platform::Handle file = platform::noHandle;
+    memberFile_ = outputDirectory && platform::createUnnamedOutput(*outputDirectory, file) == platform::Status::ok;
+    if (memberFile_) {
+        scratch_ = true;
+        stream_->attachAt(file, 0);
+        return *stream_;
+    }
     scratch_ = size > aheadMemoryBound;
     if (!scratch_) {
         stream_->attachMemory(bytes_);
         return *stream_;
     }
-    platform::Handle file = platform::noHandle;
     if (platform::createScratchFile(scratchDirectory, file) != platform::Status::ok) throwCoderFailure(errCannotWrite);
     stream_->attach(file);
     return *stream_;
@@ -71,10 +78,24 @@ platform::Stream& AheadOutput::open(int64_t size, const std::string& scratchDire
 
 void AheadOutput::close() {
     if (!stream_->flush()) throwCoderFailure(errCannotWrite);
+    if (memberFile_ && platform::regularFileLength(stream_->handle(), fileLength_) != platform::Status::ok)
+        throwCoderFailure(errCannotWrite);
     if (!scratch_) stream_.reset();
 }
 
-uint64_t AheadOutput::held() const { return scratch_ ? scratchFileCount : bytes_.capacity(); }
+uint64_t AheadOutput::held() const {
+    if (memberFile_) return 0;
+    return scratch_ ? scratchFileCount : bytes_.capacity();
+}
+
+platform::Handle AheadOutput::memberFile(uint32_t count) const {
+    return memberFile_ && fileLength_ == count ? stream_->handle() : platform::noHandle;
+}
+
+void AheadOutput::handOver() {
+    stream_->detach();
+    memberFile_ = false;
+}
 
 const uint8_t* AheadOutput::bytesFrom(uint32_t from, uint32_t count, uint8_t* chunk, std::string_view sourceName) {
     if (!scratch_) return bytes_.data() + from;

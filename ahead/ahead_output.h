@@ -26,6 +26,10 @@ AheadLimits aheadLimits(unsigned helpers);
 // What a member of size bytes counts against the budget: its bytes, and one in a scratch file
 // as two full members in memory, so that at most about one per thread waits on the disk.
 uint64_t aheadMemoryOf(int64_t size);
+// The jobs in hand at most while the helpers write the members' own files, each of which
+// holds a descriptor until the main thread takes it: well below the descriptors a process
+// is given, leaving the main thread its own.
+inline constexpr std::size_t memberFilesInHand = 256;
 
 // One context for each helper and one for the main thread, which it uses while it waits. Each
 // is made on its worker's first member, by that worker's own thread: the set-up before the
@@ -52,15 +56,22 @@ void reopenUnchanged(const std::string& hostPath, const platform::FileFacts& fac
 // A helper's output for one member.
 class AheadOutput {
 public:
-    // The stream to code size bytes into: over memory, or a scratch file in scratchDirectory
-    // (a host path). Throws CoderFailure when no scratch file can be had.
-    platform::Stream& open(int64_t size, const std::string& scratchDirectory);
+    // The stream to code size bytes into: given outputDirectory (a host path), the member's
+    // own unnamed file there, which the main thread may put in its place as it is; where
+    // there is none, over memory, or a scratch file in scratchDirectory (a host path). Throws
+    // CoderFailure when no scratch file can be had.
+    platform::Stream& open(int64_t size, const std::string& scratchDirectory,
+                           const std::string* outputDirectory = nullptr);
     // After coding: every byte in its place (a stream over memory is let go). Throws
     // CoderFailure when that fails.
     void close();
     // What it holds against the jobs' memory budget: the bytes in memory, or what a scratch
-    // file counts (aheadMemoryOf).
+    // file counts (aheadMemoryOf); a member's own file, in no memory, nothing.
     uint64_t held() const;
+    // The member's own file, after close, when it holds exactly count bytes: else noHandle.
+    platform::Handle memberFile(uint32_t count) const;
+    // The member's file given up to whoever took its handle from memberFile.
+    void handOver();
     // On the main thread, the first count bytes put into destination as the one-thread
     // program puts them, with the member's ticks between the same bytes (trail: the output's
     // length at each tick of the helper): a frozen member's bytes one at a time into the new
@@ -80,5 +91,7 @@ private:
 
     std::vector<uint8_t> bytes_;
     std::unique_ptr<platform::Stream> stream_;
-    bool scratch_ = false;
+    bool scratch_ = false;      // in a file: a scratch file, or the member's own
+    bool memberFile_ = false;  // the member's own file
+    int64_t fileLength_ = 0;   // its length once closed
 };

@@ -1,5 +1,6 @@
 #include "ahead/melt_ahead.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -40,18 +41,21 @@ struct MeltedMember : AheadJob {
 
 class MeltAhead : public AheadSource {
 public:
-    MeltAhead(platform::Stream& archive, const ReadingPlan& plan, bool discard, unsigned helpers);
+    MeltAhead(platform::Stream& archive, const ReadingPlan& plan, bool discard, bool intoFiles, unsigned helpers);
 
     // On a helper: the next member of the second walk that the plan has the command decode.
     std::unique_ptr<AheadJob> next() override;
     void helperEnds(unsigned helper) override;
-    bool write(int64_t dataOffset, const MemberHeader& header, platform::Stream& output);
+    bool write(int64_t dataOffset, const MemberHeader& header, platform::Stream& output,
+               const MemberFileTaker& takeFile);
     // After the command's last member: what the pool found.
     AheadCounts counts();
 
     bool discards() const { return discard_; }
     CoderContext& coder(unsigned worker) const { return coders_.of(worker); }
     const std::string& scratchDirectory() const { return scratchDirectory_; }
+    // Where the helpers make the members' own files (a host path), or nullptr for none.
+    const std::string* outputDirectory() const { return intoFiles_ ? &outputDirectory_ : nullptr; }
     // The worker's own stream on the archive, opened at its first member and kept, as the
     // very file the command reads, unchanged since it was opened: a member costs one check,
     // not an opening. Throws CoderFailure (a read error) otherwise.
@@ -62,12 +66,15 @@ private:
     const bool discard_;  // the melted data only run through the CRC, and are not kept
     const std::string archivePath_;
     const std::string scratchDirectory_;
+    const bool intoFiles_;
+    const std::string outputDirectory_;
     AheadCoders coders_;
     const std::vector<std::unique_ptr<platform::Stream>> archives_;  // one for each worker
     platform::FileFacts archiveFacts_;
     platform::Stream walk_;                 // the archive for the second walk of its headers
     std::unique_ptr<ArchiveWalk> headers_;  // that walk; none once it has ended
     uint64_t refused_ = 0;                  // helpers' melts that were not the member's
+    uint64_t filesTaken_ = 0;               // helpers' files that became the member's output
     WorkerPool pool_;                       // last: its helpers are gone before the rest
 };
 
@@ -92,6 +99,13 @@ std::unique_ptr<ArchiveWalk> walkFrom(platform::Stream& walk, int64_t firstHeade
     return std::make_unique<ArchiveWalk>(walk, ArchiveWalk::Role::helper);
 }
 
+// With the members' own files the pool holds a descriptor for each job done, not memory.
+AheadLimits meltLimits(unsigned helpers, bool intoFiles) {
+    AheadLimits limits = aheadLimits(helpers);
+    if (intoFiles) limits.jobs = std::min(limits.jobs, memberFilesInHand);
+    return limits;
+}
+
 std::vector<std::unique_ptr<platform::Stream>> streamsFor(unsigned helpers) {
     std::vector<std::unique_ptr<platform::Stream>> streams;
     for (unsigned i = 0; i <= helpers; ++i) streams.push_back(std::make_unique<platform::Stream>());
@@ -100,15 +114,18 @@ std::vector<std::unique_ptr<platform::Stream>> streamsFor(unsigned helpers) {
 
 }  // namespace
 
-MeltAhead::MeltAhead(platform::Stream& archive, const ReadingPlan& plan, bool discard, unsigned helpers)
+MeltAhead::MeltAhead(platform::Stream& archive, const ReadingPlan& plan, bool discard, bool intoFiles,
+                     unsigned helpers)
     : plan_(plan),
       discard_(discard),
       archivePath_(platform::hostPath(CommandLine.archiveName)),
       scratchDirectory_(platform::hostPath(SwitchFlags.WorkDirectory)),
+      intoFiles_(intoFiles && !discard),
+      outputDirectory_(intoFiles_ ? platform::hostPath(plan.target()) : std::string()),
       coders_(helpers),
       archives_(streamsFor(helpers)),
       headers_(openAgain(archivePath_, archive, walk_, archiveFacts_) ? walkFrom(walk_, archive.tell()) : nullptr),
-      pool_(*this, helpers, aheadLimits(helpers)) {}
+      pool_(*this, helpers, meltLimits(helpers, intoFiles_)) {}
 
 std::unique_ptr<AheadJob> MeltAhead::next() {
     while (headers_) {
@@ -121,7 +138,7 @@ std::unique_ptr<AheadJob> MeltAhead::next() {
         job->method = methodIndex(header);
         job->key = static_cast<uint64_t>(job->dataOffset);
         job->work = header.originalSize();
-        job->memory = discard_ ? 0 : aheadMemoryOf(header.originalSize());
+        job->memory = discard_ || intoFiles_ ? 0 : aheadMemoryOf(header.originalSize());
         job->owner = this;
         return job;
     }
@@ -159,7 +176,7 @@ void MeltedMember::run(unsigned worker) {
     io.input = &archive;
     // A damaged member may run a match past its size; discarding writes nothing at all.
     const int64_t most = discard ? 0 : int64_t{header.originalSize()} + meltOverrun;
-    io.output = &output.open(most, owner->scratchDirectory());
+    io.output = &output.open(most, owner->scratchDirectory(), owner->outputDirectory());
     io.remaining = header.originalSize();
     io.packedLimit = header.packedSize();
     coder.tickTrail = &trail;
@@ -175,7 +192,8 @@ void MeltedMember::run(unsigned worker) {
     remaining = io.remaining;
 }
 
-bool MeltAhead::write(int64_t dataOffset, const MemberHeader& header, platform::Stream& output) {
+bool MeltAhead::write(int64_t dataOffset, const MemberHeader& header, platform::Stream& output,
+                      const MemberFileTaker& takeFile) {
     const std::unique_ptr<AheadJob> taken = pool_.take(static_cast<uint64_t>(dataOffset));
     auto* job = static_cast<MeltedMember*>(taken.get());
     if (!job) return false;
@@ -183,8 +201,16 @@ bool MeltAhead::write(int64_t dataOffset, const MemberHeader& header, platform::
         ++refused_;
         return false;
     }
-    job->output.writeOutMelted(discard_ ? nullptr : &output, job->produced, job->trail,
-                         CommandLine.archiveName);
+    // A helper's file that the command takes as it is needs only the member's ticks; one it
+    // cannot take is read back and written, as a scratch file is.
+    const platform::Handle file = job->output.memberFile(job->produced);
+    const bool fileTaken = file != platform::noHandle && takeFile && takeFile(file);
+    if (fileTaken) {
+        job->output.handOver();
+        ++filesTaken_;
+    }
+    job->output.writeOutMelted(discard_ || fileTaken ? nullptr : &output, job->produced, job->trail,
+                               CommandLine.archiveName);
     EngineIoRecord& io = commandCoder().EngineIo;
     io.crc = job->crc;
     io.remaining = job->remaining;
@@ -194,18 +220,20 @@ bool MeltAhead::write(int64_t dataOffset, const MemberHeader& header, platform::
 AheadCounts MeltAhead::counts() {
     AheadCounts counts = pool_.counts();
     counts.refused = refused_;
+    counts.files = filesTaken_;
     return counts;
 }
 
-MeltingAhead::MeltingAhead(platform::Stream& archive, const ReadingPlan& plan, bool discard) {
+MeltingAhead::MeltingAhead(platform::Stream& archive, const ReadingPlan& plan, bool discard, bool intoFiles) {
     const unsigned threads = codingThreads();
-    if (threads > 1) melting_ = std::make_unique<MeltAhead>(archive, plan, discard, threads - 1);
+    if (threads > 1) melting_ = std::make_unique<MeltAhead>(archive, plan, discard, intoFiles, threads - 1);
 }
 
 MeltingAhead::~MeltingAhead() {
     if (melting_ && aheadCountsWanted()) reportAheadCounts("melt", melting_->counts());
 }
 
-bool MeltingAhead::write(int64_t dataOffset, const MemberHeader& header, platform::Stream& output) {
-    return melting_ && melting_->write(dataOffset, header, output);
+bool MeltingAhead::write(int64_t dataOffset, const MemberHeader& header, platform::Stream& output,
+                         const MemberFileTaker& takeFile) {
+    return melting_ && melting_->write(dataOffset, header, output, takeFile);
 }

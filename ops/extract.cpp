@@ -75,7 +75,8 @@ int extractMembers(ExtractionSink& sink) {
     platform::Stream& archive = findFirstHeader();
     archive.setBufferSize(platform::Stream::defaultBufferSize);
     std::optional<MeltingAhead> ahead;
-    if (sink.meltsAhead()) ahead.emplace(archive, plan, sink.discards());
+    if (sink.meltsAhead()) ahead.emplace(archive, plan, sink.discards(), sink.takesHelperFiles());
+    const MemberFileTaker takeFile = [&sink](platform::Handle file) { return sink.takeFile(file); };
     printNotice(textOf(textExtractingFrom), CommandLine.archiveName);
     sink.begin(plan);
 
@@ -93,7 +94,7 @@ int extractMembers(ExtractionSink& sink) {
             output.setBufferSize(platform::Stream::defaultBufferSize);
 
         startProgress(oldHeader.originalSize(), working);
-        if (!ahead || !ahead->write(archive.tell(), oldHeader, output))
+        if (!ahead || !ahead->write(archive.tell(), oldHeader, output, takeFile))
             decodeMember(methodIndex(oldHeader), archive, output, sink.discards());
         if (!output.flush()) failOutputWrite();
         const bool damaged = decodedMemberDamaged();

@@ -21,6 +21,12 @@ public:
     virtual bool meltsAhead() const = 0;
     // The engine's discard flag: the decoded data only run through the CRC (t).
     virtual bool discards() const { return false; }
+    // Whether the helpers that melt ahead are to melt each member into a file of its own,
+    // which takeFile may take as the member's output in place of writing its bytes.
+    virtual bool takesHelperFiles() const { return false; }
+    // At the member, after start: the helper's finished file of its bytes taken as its output
+    // (the handle the sink's from then on), or false where it does not fit.
+    virtual bool takeFile(platform::Handle /*file*/) { return false; }
 
     // Before the first member, after the line naming the archive.
     virtual void begin(const ReadingPlan& /*plan*/) {}

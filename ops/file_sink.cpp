@@ -138,6 +138,10 @@ platform::Stream& FileSink::start(const PlannedMember& member) {
     return outputFile_;
 }
 
+// A helper's file of the member's bytes replaces the empty one that create made, where it can
+// take the same name, mode and owner; all that finish does then happens to it.
+bool FileSink::takeFile(platform::Handle file) { return takeOverOutput(file); }
+
 // The complete file takes its place, with the member's time stamp and attributes (over the
 // mode of the file it replaces), all set through its own descriptor. A damaged one never
 // replaces a file that stands there: it is kept beside it.

@@ -11,6 +11,8 @@ public:
     ReadingCommand command() const override { return ReadingCommand::extract; }
     // Only with switch m: without it, an existing file or a missing directory is a question.
     bool meltsAhead() const override;
+    bool takesHelperFiles() const override { return true; }
+    bool takeFile(platform::Handle file) override;
 
     void begin(const ReadingPlan& plan) override;
     bool settle(const PlannedMember& member) override;
