@@ -7,6 +7,7 @@
 #include "engine/byte_blocks.h"
 #include "engine/engine_io.h"
 #include "ahead/command_coder.h"
+#include "platform/cores.h"
 #include "platform/helper_files.h"
 
 namespace {
@@ -28,6 +29,11 @@ AheadLimits aheadLimits(unsigned helpers) {
     const unsigned threads = std::min(helpers + 1, memoryThreads);
     const uint64_t memory = std::max(8u, 2 * threads) * static_cast<uint64_t>(aheadMemoryBound);
     return {jobsInHand, memory, aheadMemoryBound, heavyMember};
+}
+
+std::size_t memberFilesInHand() {
+    constexpr std::size_t most = 256;
+    return std::clamp<std::size_t>(platform::openFilesAllowed() / 4, 2, most);
 }
 
 uint64_t aheadMemoryOf(int64_t size) {
@@ -56,24 +62,29 @@ void reopenUnchanged(const std::string& hostPath, const platform::FileFacts& fac
     if (platform::fileFacts(handle, now) != platform::Status::ok || !(now == facts)) throwCoderFailure(errCannotRead);
 }
 
-platform::Stream& AheadOutput::open(int64_t size, const std::string& scratchDirectory,
-                                    const std::string* outputDirectory) {
+platform::Stream& AheadOutput::open(int64_t size, const std::string& scratchDirectory) {
     stream_ = std::make_unique<platform::Stream>();
-    platform::Handle file = platform::noHandle;
-    memberFile_ = outputDirectory && platform::createUnnamedOutput(*outputDirectory, file) == platform::Status::ok;
-    if (memberFile_) {
-        scratch_ = true;
-        stream_->attachAt(file, 0);
-        return *stream_;
-    }
     scratch_ = size > aheadMemoryBound;
     if (!scratch_) {
         stream_->attachMemory(bytes_);
         return *stream_;
     }
+    platform::Handle file = platform::noHandle;
     if (platform::createScratchFile(scratchDirectory, file) != platform::Status::ok) throwCoderFailure(errCannotWrite);
     stream_->attach(file);
     return *stream_;
+}
+
+platform::Stream* AheadOutput::openMemberFile(platform::Handle directory, const std::string& hostDirectory) {
+    platform::Handle file = platform::noHandle;
+    const platform::Status made = directory != platform::noHandle
+                                      ? platform::createUnnamedOutputIn(directory, file)
+                                      : platform::createUnnamedOutput(hostDirectory, file);
+    if (made != platform::Status::ok) return nullptr;
+    stream_ = std::make_unique<platform::Stream>();
+    stream_->attachAt(file, 0);
+    scratch_ = memberFile_ = true;
+    return stream_.get();
 }
 
 void AheadOutput::close() {

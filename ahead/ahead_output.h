@@ -26,10 +26,11 @@ AheadLimits aheadLimits(unsigned helpers);
 // What a member of size bytes counts against the budget: its bytes, and one in a scratch file
 // as two full members in memory, so that at most about one per thread waits on the disk.
 uint64_t aheadMemoryOf(int64_t size);
-// The jobs in hand at most while the helpers write the members' own files, each of which
-// holds a descriptor until the main thread takes it: well below the descriptors a process
-// is given, leaving the main thread its own.
-inline constexpr std::size_t memberFilesInHand = 256;
+// While the helpers write the members' own files, each of which holds a descriptor until the
+// main thread takes it, in directories held open for them: the jobs in hand and the
+// directories held at most, 256 each, and together never more than half the descriptors
+// the process may have, leaving the main thread its own.
+std::size_t memberFilesInHand();
 
 // One context for each helper and one for the main thread, which it uses while it waits. Each
 // is made on its worker's first member, by that worker's own thread: the set-up before the
@@ -56,12 +57,13 @@ void reopenUnchanged(const std::string& hostPath, const platform::FileFacts& fac
 // A helper's output for one member.
 class AheadOutput {
 public:
-    // The stream to code size bytes into: given outputDirectory (a host path), the member's
-    // own unnamed file there, which the main thread may put in its place as it is; where
-    // there is none, over memory, or a scratch file in scratchDirectory (a host path). Throws
-    // CoderFailure when no scratch file can be had.
-    platform::Stream& open(int64_t size, const std::string& scratchDirectory,
-                           const std::string* outputDirectory = nullptr);
+    // The stream to code size bytes into: over memory, or a scratch file in scratchDirectory
+    // (a host path). Throws CoderFailure when no scratch file can be had.
+    platform::Stream& open(int64_t size, const std::string& scratchDirectory);
+    // The stream to code into the member's own unnamed file, which the main thread may put in
+    // its place as it is: made in the directory open as directory, else (noHandle) in
+    // hostDirectory; nullptr when none can be made there.
+    platform::Stream* openMemberFile(platform::Handle directory, const std::string& hostDirectory);
     // After coding: every byte in its place (a stream over memory is let go). Throws
     // CoderFailure when that fails.
     void close();

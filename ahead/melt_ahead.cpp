@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/messages.h"
 #include "core/records.h"
@@ -21,12 +25,25 @@
 
 namespace {
 
+// A directory that the command's outputs go to, open for the helpers to make files in.
+struct OutputDirectory {
+    OutputDirectory(std::string dos, platform::Handle open) : dosPath(std::move(dos)), handle(open) {}
+    ~OutputDirectory() { platform::closeFile(handle); }
+    OutputDirectory(const OutputDirectory&) = delete;
+    OutputDirectory& operator=(const OutputDirectory&) = delete;
+
+    const std::string dosPath;
+    const platform::Handle handle;
+};
+
 // One member melted by a helper, and what the decoder left.
 struct MeltedMember : AheadJob {
     const MeltAhead* owner = nullptr;
     MemberHeader header;
     int method = 0;
     int64_t dataOffset = 0;
+    std::string outputDirectory;  // of the member's output path (DOS), with switch m's files
+    std::shared_ptr<const OutputDirectory> madeIn;  // where its file was made; none: the target
 
     AheadOutput output;
     uint32_t produced = 0;  // bytes of output (none kept for t)
@@ -48,14 +65,21 @@ public:
     void helperEnds(unsigned helper) override;
     bool write(int64_t dataOffset, const MemberHeader& header, platform::Stream& output,
                const MemberFileTaker& takeFile);
+    AheadFile fileFor(int64_t dataOffset, const MemberHeader& header);
+    bool knowsDirectory(const std::string& dosDirectory) const;
+    void outputsGoTo(const std::string& dosDirectory, platform::Handle directory);
+    // On a helper: the directory dosDirectory, when outputsGoTo named it and it is held.
+    std::shared_ptr<const OutputDirectory> directoryFor(const std::string& dosDirectory) const;
     // After the command's last member: what the pool found.
     AheadCounts counts();
 
     bool discards() const { return discard_; }
     CoderContext& coder(unsigned worker) const { return coders_.of(worker); }
     const std::string& scratchDirectory() const { return scratchDirectory_; }
-    // Where the helpers make the members' own files (a host path), or nullptr for none.
-    const std::string* outputDirectory() const { return intoFiles_ ? &outputDirectory_ : nullptr; }
+    bool intoFiles() const { return intoFiles_; }
+    // The target directory (a host path), where the helpers make the members' files that go
+    // to no directory of outputsGoTo.
+    const std::string& targetDirectory() const { return targetDirectory_; }
     // The worker's own stream on the archive, opened at its first member and kept, as the
     // very file the command reads, unchanged since it was opened: a member costs one check,
     // not an opening. Throws CoderFailure (a read error) otherwise.
@@ -67,7 +91,16 @@ private:
     const std::string archivePath_;
     const std::string scratchDirectory_;
     const bool intoFiles_;
-    const std::string outputDirectory_;
+    const std::string targetDirectory_;
+    // The directories that outputsGoTo named, by DOS path, the first named first to go once
+    // memberFilesInHand are held; under directoryLock_.
+    mutable std::mutex directoryLock_;
+    std::map<std::string, std::shared_ptr<const OutputDirectory>> directories_;
+    std::deque<std::string> directoryOrder_;
+    // The member that fileFor came to (its data offset), and the job it took for it (perhaps
+    // none), until write comes to the member.
+    std::optional<int64_t> offeredAt_;
+    std::unique_ptr<AheadJob> offered_;
     AheadCoders coders_;
     const std::vector<std::unique_ptr<platform::Stream>> archives_;  // one for each worker
     platform::FileFacts archiveFacts_;
@@ -102,8 +135,13 @@ std::unique_ptr<ArchiveWalk> walkFrom(platform::Stream& walk, int64_t firstHeade
 // With the members' own files the pool holds a descriptor for each job done, not memory.
 AheadLimits meltLimits(unsigned helpers, bool intoFiles) {
     AheadLimits limits = aheadLimits(helpers);
-    if (intoFiles) limits.jobs = std::min(limits.jobs, memberFilesInHand);
+    if (intoFiles) limits.jobs = std::min(limits.jobs, memberFilesInHand());
     return limits;
+}
+
+// Whether the helper's melt is of the member of this header: not failed, the very header.
+bool fits(const MeltedMember& job, const MemberHeader& header) {
+    return !job.failed && std::memcmp(job.header.bytes, header.bytes, header.length()) == 0;
 }
 
 std::vector<std::unique_ptr<platform::Stream>> streamsFor(unsigned helpers) {
@@ -121,7 +159,7 @@ MeltAhead::MeltAhead(platform::Stream& archive, const ReadingPlan& plan, bool di
       archivePath_(platform::hostPath(CommandLine.archiveName)),
       scratchDirectory_(platform::hostPath(SwitchFlags.WorkDirectory)),
       intoFiles_(intoFiles && !discard),
-      outputDirectory_(intoFiles_ ? platform::hostPath(plan.target()) : std::string()),
+      targetDirectory_(intoFiles_ ? platform::hostPath(plan.target()) : std::string()),
       coders_(helpers),
       archives_(streamsFor(helpers)),
       headers_(openAgain(archivePath_, archive, walk_, archiveFacts_) ? walkFrom(walk_, archive.tell()) : nullptr),
@@ -140,6 +178,8 @@ std::unique_ptr<AheadJob> MeltAhead::next() {
         job->work = header.originalSize();
         job->memory = discard_ || intoFiles_ ? 0 : aheadMemoryOf(header.originalSize());
         job->owner = this;
+        if (intoFiles_)
+            job->outputDirectory = planned->outputPath.substr(0, platform::lastComponentStart(planned->outputPath));
         return job;
     }
     headers_.reset();
@@ -176,7 +216,13 @@ void MeltedMember::run(unsigned worker) {
     io.input = &archive;
     // A damaged member may run a match past its size; discarding writes nothing at all.
     const int64_t most = discard ? 0 : int64_t{header.originalSize()} + meltOverrun;
-    io.output = &output.open(most, owner->scratchDirectory(), owner->outputDirectory());
+    platform::Stream* memberFile = nullptr;
+    if (!discard && owner->intoFiles()) {
+        madeIn = owner->directoryFor(outputDirectory);
+        memberFile = output.openMemberFile(madeIn ? madeIn->handle : platform::noHandle, owner->targetDirectory());
+        if (!memberFile) madeIn.reset();
+    }
+    io.output = memberFile ? memberFile : &output.open(most, owner->scratchDirectory());
     io.remaining = header.originalSize();
     io.packedLimit = header.packedSize();
     coder.tickTrail = &trail;
@@ -192,12 +238,45 @@ void MeltedMember::run(unsigned worker) {
     remaining = io.remaining;
 }
 
+std::shared_ptr<const OutputDirectory> MeltAhead::directoryFor(const std::string& dosDirectory) const {
+    const std::lock_guard<std::mutex> lock(directoryLock_);
+    const auto found = directories_.find(dosDirectory);
+    return found != directories_.end() ? found->second : nullptr;
+}
+
+bool MeltAhead::knowsDirectory(const std::string& dosDirectory) const { return directoryFor(dosDirectory) != nullptr; }
+
+void MeltAhead::outputsGoTo(const std::string& dosDirectory, platform::Handle directory) {
+    auto named = std::make_shared<const OutputDirectory>(dosDirectory, directory);
+    std::shared_ptr<const OutputDirectory> dropped;  // closed without the lock
+    const std::lock_guard<std::mutex> lock(directoryLock_);
+    if (directoryOrder_.size() >= memberFilesInHand()) {
+        dropped = std::move(directories_[directoryOrder_.front()]);
+        directories_.erase(directoryOrder_.front());
+        directoryOrder_.pop_front();
+    }
+    std::shared_ptr<const OutputDirectory>& entry = directories_[dosDirectory];
+    if (!entry) directoryOrder_.push_back(dosDirectory);
+    dropped = std::exchange(entry, std::move(named));
+}
+
+AheadFile MeltAhead::fileFor(int64_t dataOffset, const MemberHeader& header) {
+    offeredAt_ = dataOffset;
+    offered_ = pool_.take(static_cast<uint64_t>(dataOffset));
+    const auto* job = static_cast<const MeltedMember*>(offered_.get());
+    if (!job || !fits(*job, header)) return {};
+    return {job->output.memberFile(job->produced), job->madeIn ? job->madeIn->handle : platform::noHandle};
+}
+
 bool MeltAhead::write(int64_t dataOffset, const MemberHeader& header, platform::Stream& output,
                       const MemberFileTaker& takeFile) {
-    const std::unique_ptr<AheadJob> taken = pool_.take(static_cast<uint64_t>(dataOffset));
+    const std::unique_ptr<AheadJob> taken =
+        offeredAt_ == dataOffset ? std::move(offered_) : pool_.take(static_cast<uint64_t>(dataOffset));
+    offeredAt_.reset();
+    offered_.reset();
     auto* job = static_cast<MeltedMember*>(taken.get());
     if (!job) return false;
-    if (job->failed || std::memcmp(job->header.bytes, header.bytes, header.length()) != 0) {
+    if (!fits(*job, header)) {
         ++refused_;
         return false;
     }
@@ -231,6 +310,21 @@ MeltingAhead::MeltingAhead(platform::Stream& archive, const ReadingPlan& plan, b
 
 MeltingAhead::~MeltingAhead() {
     if (melting_ && aheadCountsWanted()) reportAheadCounts("melt", melting_->counts());
+}
+
+AheadFile MeltingAhead::fileFor(int64_t dataOffset, const MemberHeader& header) {
+    return melting_ ? melting_->fileFor(dataOffset, header) : AheadFile{};
+}
+
+bool MeltingAhead::knowsDirectory(const std::string& dosDirectory) const {
+    return melting_ && melting_->knowsDirectory(dosDirectory);
+}
+
+void MeltingAhead::outputsGoTo(const std::string& dosDirectory, platform::Handle directory) {
+    if (melting_)
+        melting_->outputsGoTo(dosDirectory, directory);
+    else
+        platform::closeFile(directory);
 }
 
 bool MeltingAhead::write(int64_t dataOffset, const MemberHeader& header, platform::Stream& output,

@@ -9,12 +9,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "format/member_header.h"
 #include "plan/reading_plan.h"
 #include "platform/stream.h"
 
 class MeltAhead;
+
+// A helper's finished file of the member, of the very bytes its output is to get, and the
+// directory it was made in (one that outputsGoTo named; noHandle: the target directory).
+struct AheadFile {
+    platform::Handle file = platform::noHandle;  // none: no such file to offer
+    platform::Handle directory = platform::noHandle;
+};
 
 // Takes a helper's finished file of the member (of the very bytes its output is to get) as
 // that output, in place of writing them: true when it did, the handle its own from then on.
@@ -39,6 +47,16 @@ public:
     // leaves them; false when the member is to be decoded here.
     bool write(int64_t dataOffset, const MemberHeader& header, platform::Stream& output,
                const MemberFileTaker& takeFile = {});
+    // With intoFiles, at the member of this header, before its output is made: the helper's
+    // file of it, which write offers to takeFile again (the job's until that takes it).
+    AheadFile fileFor(int64_t dataOffset, const MemberHeader& header);
+    // With intoFiles: outputs go to the directory dosDirectory (a DOS prefix, "" or ending in
+    // a separator), open as directory, whose handle this takes: the helpers make the files of
+    // the members there in it, and those of directories not named (or no longer held, past a
+    // bound) in the target.
+    void outputsGoTo(const std::string& dosDirectory, platform::Handle directory);
+    // Whether outputsGoTo named dosDirectory, and it is held.
+    bool knowsDirectory(const std::string& dosDirectory) const;
 
 private:
     std::unique_ptr<MeltAhead> melting_;  // none on one thread

@@ -103,6 +103,16 @@ platform::Status writeBeside(std::string_view base, std::string_view target, pla
     return status;
 }
 
+bool adoptBeside(std::string_view base, std::string_view target, platform::Handle directory, platform::Handle handle,
+                 platform::Stream& stream) {
+    if (!platform::isOutputDirectory(base, target, directory)) return false;
+    stream.close();
+    stream.attach(handle);  // where its writer left it, at its end
+    record().outputName.clear();
+    record().memberStream = &stream;
+    return true;
+}
+
 bool takeOverOutput(platform::Handle handle) {
     platform::Stream* stream = record().memberStream;
     if (!stream || !record().outputName.empty() || !platform::alikeForLinking(stream->handle(), handle)) return false;

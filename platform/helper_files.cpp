@@ -28,6 +28,15 @@ std::string scratchPath(const std::string& directory) {
     return directory + name;
 }
 
+Status createUnnamedOutputAt(int directory, const char* path, Handle& handle) {
+    handle = noHandle;
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    const int fd = openUnnamed(directory, path, O_RDWR, 0666);
+    if (fd < 0) return statusOfErrno(errno);
+    handle = fd;
+    return Status::ok;
+}
+
 }  // namespace
 
 Status fileFacts(Handle handle, FileFacts& facts) {
@@ -75,12 +84,11 @@ Status createScratchFile(const std::string& hostDirectory, Handle& handle) {
 }
 
 Status createUnnamedOutput(const std::string& hostDirectory, Handle& handle) {
-    handle = noHandle;
-    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
-    const int fd = openUnnamed(AT_FDCWD, hostDirectory.empty() ? "." : hostDirectory.c_str(), O_RDWR, 0666);
-    if (fd < 0) return statusOfErrno(errno);
-    handle = fd;
-    return Status::ok;
+    return createUnnamedOutputAt(AT_FDCWD, hostDirectory.empty() ? "." : hostDirectory.c_str(), handle);
+}
+
+Status createUnnamedOutputIn(Handle directory, Handle& handle) {
+    return createUnnamedOutputAt(directory, ".", handle);
 }
 
 bool alikeForLinking(Handle a, Handle b) {

@@ -47,6 +47,8 @@ Status createScratchFile(const std::string& hostDirectory, Handle& handle);
 // mount. Fails where the host or the file system has no unnamed files: a file made under a
 // name and removed again could never be given one.
 Status createUnnamedOutput(const std::string& hostDirectory, Handle& handle);
+// The same in the directory open as directory.
+Status createUnnamedOutputIn(Handle directory, Handle& handle);
 // True when the files open as a and b lie on one mount and have the same owner, group and
 // mode: the one may take the other's place and get its name there, as the other would have.
 bool alikeForLinking(Handle a, Handle b);
