@@ -27,12 +27,11 @@ namespace {
 
 // A directory that the command's outputs go to, open for the helpers to make files in.
 struct OutputDirectory {
-    OutputDirectory(std::string dos, platform::Handle open) : dosPath(std::move(dos)), handle(open) {}
+    explicit OutputDirectory(platform::Handle open) : handle(open) {}
     ~OutputDirectory() { platform::closeFile(handle); }
     OutputDirectory(const OutputDirectory&) = delete;
     OutputDirectory& operator=(const OutputDirectory&) = delete;
 
-    const std::string dosPath;
     const platform::Handle handle;
 };
 
@@ -247,7 +246,7 @@ std::shared_ptr<const OutputDirectory> MeltAhead::directoryFor(const std::string
 bool MeltAhead::knowsDirectory(const std::string& dosDirectory) const { return directoryFor(dosDirectory) != nullptr; }
 
 void MeltAhead::outputsGoTo(const std::string& dosDirectory, platform::Handle directory) {
-    auto named = std::make_shared<const OutputDirectory>(dosDirectory, directory);
+    auto named = std::make_shared<const OutputDirectory>(directory);
     std::shared_ptr<const OutputDirectory> dropped;  // closed without the lock
     const std::lock_guard<std::mutex> lock(directoryLock_);
     if (directoryOrder_.size() >= memberFilesInHand()) {
