@@ -92,6 +92,7 @@ Status createUnnamedOutputIn(Handle directory, Handle& handle) {
 }
 
 bool alikeForLinking(Handle a, Handle b) {
+    if (enterCall() != Fault::none) return false;
     constexpr unsigned wanted = STATX_MODE | STATX_UID | STATX_GID | STATX_MNT_ID;
     struct statx first {}, second {};
     if (::statx(a, "", AT_EMPTY_PATH, wanted, &first) != 0 || ::statx(b, "", AT_EMPTY_PATH, wanted, &second) != 0)
