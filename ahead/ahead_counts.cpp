@@ -35,7 +35,7 @@ void reportAheadCounts(std::string_view coding, const AheadCounts& counts) {
     std::string line(coding);
     for (const auto& [name, count] : {std::pair{"steps", counts.steps}, {"taken", counts.taken}, {"own", counts.own},
                                       {"late", counts.late}, {"missed", counts.missed}, {"unused", counts.unused},
-                                      {"refused", counts.refused}})
+                                      {"refused", counts.refused}, {"files", counts.files}})
         line += " " + std::string(name) + "=" + std::to_string(count);
     line += "\n";
     report.write(line.data(), line.size());

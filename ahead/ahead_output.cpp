@@ -7,6 +7,7 @@
 #include "engine/byte_blocks.h"
 #include "engine/engine_io.h"
 #include "ahead/command_coder.h"
+#include "platform/cores.h"
 #include "platform/helper_files.h"
 
 namespace {
@@ -28,6 +29,11 @@ AheadLimits aheadLimits(unsigned helpers) {
     const unsigned threads = std::min(helpers + 1, memoryThreads);
     const uint64_t memory = std::max(8u, 2 * threads) * static_cast<uint64_t>(aheadMemoryBound);
     return {jobsInHand, memory, aheadMemoryBound, heavyMember};
+}
+
+std::size_t memberFilesInHand() {
+    constexpr std::size_t most = 256;
+    return std::clamp<std::size_t>(platform::openFilesAllowed() / 4, 2, most);
 }
 
 uint64_t aheadMemoryOf(int64_t size) {
@@ -69,12 +75,38 @@ platform::Stream& AheadOutput::open(int64_t size, const std::string& scratchDire
     return *stream_;
 }
 
+platform::Stream* AheadOutput::openMemberFile(platform::Handle directory, const std::string& hostDirectory) {
+    platform::Handle file = platform::noHandle;
+    const platform::Status made = directory != platform::noHandle
+                                      ? platform::createUnnamedOutputIn(directory, file)
+                                      : platform::createUnnamedOutput(hostDirectory, file);
+    if (made != platform::Status::ok) return nullptr;
+    stream_ = std::make_unique<platform::Stream>();
+    stream_->attachAt(file, 0);
+    scratch_ = memberFile_ = true;
+    return stream_.get();
+}
+
 void AheadOutput::close() {
     if (!stream_->flush()) throwCoderFailure(errCannotWrite);
+    if (memberFile_ && platform::regularFileLength(stream_->handle(), fileLength_) != platform::Status::ok)
+        throwCoderFailure(errCannotWrite);
     if (!scratch_) stream_.reset();
 }
 
-uint64_t AheadOutput::held() const { return scratch_ ? scratchFileCount : bytes_.capacity(); }
+uint64_t AheadOutput::held() const {
+    if (memberFile_) return 0;
+    return scratch_ ? scratchFileCount : bytes_.capacity();
+}
+
+platform::Handle AheadOutput::memberFile(uint32_t count) const {
+    return memberFile_ && fileLength_ == count ? stream_->handle() : platform::noHandle;
+}
+
+void AheadOutput::handOver() {
+    stream_->detach();
+    memberFile_ = false;
+}
 
 const uint8_t* AheadOutput::bytesFrom(uint32_t from, uint32_t count, uint8_t* chunk, std::string_view sourceName) {
     if (!scratch_) return bytes_.data() + from;

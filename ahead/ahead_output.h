@@ -26,6 +26,11 @@ AheadLimits aheadLimits(unsigned helpers);
 // What a member of size bytes counts against the budget: its bytes, and one in a scratch file
 // as two full members in memory, so that at most about one per thread waits on the disk.
 uint64_t aheadMemoryOf(int64_t size);
+// While the helpers write the members' own files, each of which holds a descriptor until the
+// main thread takes it, in directories held open for them: the jobs in hand and the
+// directories held at most, 256 each, and together never more than half the descriptors
+// the process may have, leaving the main thread its own.
+std::size_t memberFilesInHand();
 
 // One context for each helper and one for the main thread, which it uses while it waits. Each
 // is made on its worker's first member, by that worker's own thread: the set-up before the
@@ -55,12 +60,20 @@ public:
     // The stream to code size bytes into: over memory, or a scratch file in scratchDirectory
     // (a host path). Throws CoderFailure when no scratch file can be had.
     platform::Stream& open(int64_t size, const std::string& scratchDirectory);
+    // The stream to code into the member's own unnamed file, which the main thread may put in
+    // its place as it is: made in the directory open as directory, else (noHandle) in
+    // hostDirectory; nullptr when none can be made there.
+    platform::Stream* openMemberFile(platform::Handle directory, const std::string& hostDirectory);
     // After coding: every byte in its place (a stream over memory is let go). Throws
     // CoderFailure when that fails.
     void close();
     // What it holds against the jobs' memory budget: the bytes in memory, or what a scratch
-    // file counts (aheadMemoryOf).
+    // file counts (aheadMemoryOf); a member's own file, in no memory, nothing.
     uint64_t held() const;
+    // The member's own file, after close, when it holds exactly count bytes: else noHandle.
+    platform::Handle memberFile(uint32_t count) const;
+    // The member's file given up to whoever took its handle from memberFile.
+    void handOver();
     // On the main thread, the first count bytes put into destination as the one-thread
     // program puts them, with the member's ticks between the same bytes (trail: the output's
     // length at each tick of the helper): a frozen member's bytes one at a time into the new
@@ -80,5 +93,7 @@ private:
 
     std::vector<uint8_t> bytes_;
     std::unique_ptr<platform::Stream> stream_;
-    bool scratch_ = false;
+    bool scratch_ = false;      // in a file: a scratch file, or the member's own
+    bool memberFile_ = false;  // the member's own file
+    int64_t fileLength_ = 0;   // its length once closed
 };

@@ -71,6 +71,8 @@ struct AheadCounts {
     uint64_t unused = 0;  // jobs made for members the main thread never came to
     // Set by the source: jobs taken that did not fit their member (failed, or not its file).
     uint64_t refused = 0;
+    // Set by the source: jobs taken whose file of the member became its output as it was.
+    uint64_t files = 0;
 };
 
 struct AheadLimits {

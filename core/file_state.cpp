@@ -6,6 +6,7 @@
 #include "core/records.h"
 #include "platform/beneath.h"
 #include "platform/calls.h"
+#include "platform/helper_files.h"
 
 namespace {
 
@@ -100,6 +101,24 @@ platform::Status writeBeside(std::string_view base, std::string_view target, pla
     record().outputName = temporary;  // none for an unnamed file, which the close discards
     record().memberStream = &stream;
     return status;
+}
+
+bool adoptBeside(std::string_view base, std::string_view target, platform::Handle directory, platform::Handle handle,
+                 platform::Stream& stream) {
+    if (!platform::isOutputDirectory(base, target, directory)) return false;
+    stream.close();
+    stream.attach(handle);  // where its writer left it, at its end
+    record().outputName.clear();
+    record().memberStream = &stream;
+    return true;
+}
+
+bool takeOverOutput(platform::Handle handle) {
+    platform::Stream* stream = record().memberStream;
+    if (!stream || !record().outputName.empty() || !platform::alikeForLinking(stream->handle(), handle)) return false;
+    stream->close();
+    stream->attach(handle);  // where its writer left it, at its end
+    return true;
 }
 
 platform::Status commitBeside(std::string_view base, std::string_view target, std::optional<uint16_t> attributes) {

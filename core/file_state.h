@@ -68,6 +68,17 @@ std::string claimFreeTempArchive(const std::string& directory, std::string_view 
 // symbolic link below it (see platform/beneath.h); unnamed where the host allows, else under
 // an unused temporary name, which is recorded as the output. The status of the create.
 platform::Status writeBeside(std::string_view base, std::string_view target, platform::Stream& stream);
+// The complete file open as handle, made in the directory open as directory (from
+// platform::openOutputDirectory), becomes target's output as writeBeside would have made it,
+// recorded and attached to stream, where target's file would be made in that very directory:
+// true. False: nothing changes, and handle stays the caller's.
+bool adoptBeside(std::string_view base, std::string_view target, platform::Handle directory, platform::Handle handle,
+                 platform::Stream& stream);
+// The complete file open as handle becomes the output in place of the new one writeBeside
+// made, which goes, leaving nothing: only where that one is unnamed and the two alike
+// (platform::alikeForLinking), so that the file gets its name, mode and owner as the one made
+// would have. False: the output stays as it is, and handle the caller's.
+bool takeOverOutput(platform::Handle handle);
 // The complete output takes target's place, replacing a file there (a link there is replaced,
 // never written through), and is closed; from then on it is no output of the clean-up's. Given
 // attributes, it first gets the mode of the file it replaces, else of a new file, with their

@@ -1,5 +1,6 @@
 #include "ops/extract.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,8 +19,9 @@
 namespace {
 
 // A member the plan takes, as far as the sink goes with it before its data: skipped for the
-// plan's reasons or the disk's, each said, or its output settled and created. False: skipped.
-bool admit(ExtractionSink& sink, const PlannedMember& member) {
+// plan's reasons or the disk's, each said, or its output settled and created (out of the
+// helper's file of it, which offer gives, where the sink can). False: skipped.
+bool admit(ExtractionSink& sink, const PlannedMember& member, const std::function<void()>& offer) {
     if (!sink.settle(member)) return false;
     if (member.fate == MemberFate::skippedMethod) {
         printOutput(textf(textOf(textSkippedUnknownMethod), sink.shownName(member).c_str()));
@@ -31,6 +33,7 @@ bool admit(ExtractionSink& sink, const PlannedMember& member) {
         reportMember(member, MemberOutcome::skippedNoCrc);
         return false;
     }
+    offer();
     if (!sink.create(member)) {
         printOutput(textf(textOf(textSkippedCannotCreate), sink.shownName(member).c_str()));
         CommandLine.exitStatus = 1;
@@ -78,14 +81,20 @@ int extractMembers(ExtractionSink& sink) {
     platform::Stream& archive = findFirstHeader();
     archive.setBufferSize(platform::Stream::defaultBufferSize);
     std::optional<MeltingAhead> ahead;
-    if (sink.meltsAhead()) ahead.emplace(archive, plan, sink.discards());
+    const bool helperFiles = sink.meltsAhead() && sink.takesHelperFiles();
+    if (sink.meltsAhead()) ahead.emplace(archive, plan, sink.discards(), helperFiles);
+    if (helperFiles) sink.shareOutputsWith(*ahead);
+    const MemberFileTaker takeFile = [&sink](platform::Handle file) { return sink.takeFile(file); };
+    const auto offer = [&] {
+        if (helperFiles) sink.offerFile(ahead->fileFor(archive.tell(), oldHeader));
+    };
     printNotice(textOf(textExtractingFrom), CommandLine.archiveName);
     sink.begin(plan);
 
     ArchiveWalk walk(archive, ArchiveWalk::Role::command);
     while (walk.next(oldHeader)) {
         const std::optional<PlannedMember> member = plan.take(oldHeader);
-        if (!member || !admit(sink, *member)) continue;
+        if (!member || !admit(sink, *member, offer)) continue;
 
         ++count;
         platform::Stream& output = sink.start(*member);
@@ -96,7 +105,7 @@ int extractMembers(ExtractionSink& sink) {
             output.setBufferSize(platform::Stream::defaultBufferSize);
 
         startProgress(oldHeader.originalSize(), working);
-        if (!ahead || !ahead->write(archive.tell(), oldHeader, output))
+        if (!ahead || !ahead->write(archive.tell(), oldHeader, output, takeFile))
             decodeMember(methodIndex(oldHeader), archive, output, sink.discards());
         if (!output.flush()) failOutputWrite();
         const bool damaged = decodedMemberDamaged();

@@ -9,6 +9,7 @@
 
 #include "core/reporter.h"
 #include "plan/reading_plan.h"
+#include "ahead/melt_ahead.h"
 #include "platform/stream.h"
 
 class ExtractionSink {
@@ -22,6 +23,18 @@ public:
     virtual bool meltsAhead() const = 0;
     // The engine's discard flag: the decoded data only run through the CRC (t).
     virtual bool discards() const { return false; }
+    // Whether the helpers that melt ahead are to melt each member into a file of its own,
+    // which takeFile may take as the member's output in place of writing its bytes.
+    virtual bool takesHelperFiles() const { return false; }
+    // With helpers' files, before the first member: the helpers that the sink tells where
+    // the outputs go (MeltingAhead::outputsGoTo).
+    virtual void shareOutputsWith(MeltingAhead& /*ahead*/) {}
+    // With helpers' files, just before create: the helper's file of the member (perhaps none),
+    // which create may make the output.
+    virtual void offerFile(const AheadFile& /*file*/) {}
+    // At the member, after start: the helper's finished file of its bytes taken as its output
+    // (the handle the sink's from then on), or false where it does not fit.
+    virtual bool takeFile(platform::Handle /*file*/) { return false; }
 
     // Before the first member, after the line naming the archive.
     virtual void begin(const ReadingPlan& /*plan*/) {}

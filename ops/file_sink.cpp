@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "core/file_state.h"
 #include "core/messages.h"
@@ -124,20 +125,42 @@ std::optional<MemberOutcome> FileSink::prepareOutput(const std::string& path) {
 }
 
 // The member's file is made in its own directory, unnamed (or under a temporary name) until it
-// is complete, so that an existing file is replaced only by a complete one.
+// is complete, so that an existing file is replaced only by a complete one. A helper's file of
+// the member, made unnamed in that very directory, is such a file already.
 bool FileSink::create(const PlannedMember& member) {
     const std::string& path = member.outputPath;
+    const AheadFile offered = std::exchange(offered_, {});
+    adopted_ = platform::noHandle;
     const std::optional<FoundEntry> existing = lookUpEntry(path);
     if (existing && (existing->attributes & platform::attrDirectory)) return false;
-    if (writeBeside(target_, path, outputFile_) != platform::Status::ok) return false;
+    if (offered.file != platform::noHandle && offered.directory != platform::noHandle &&
+        adoptBeside(target_, path, offered.directory, offered.file, outputFile_))
+        adopted_ = offered.file;
+    else if (writeBeside(target_, path, outputFile_) != platform::Status::ok)
+        return false;
     FileState.writingName = path;
+    shareDirectoryOf(path);
     return true;
+}
+
+// The helpers make the files of the members to come in this one's directory there.
+void FileSink::shareDirectoryOf(const std::string& path) {
+    if (!ahead_) return;
+    const std::string directory = path.substr(0, platform::lastComponentStart(path));
+    if (ahead_->knowsDirectory(directory)) return;
+    platform::Handle open = platform::noHandle;
+    if (platform::openOutputDirectory(target_, path, open) != platform::Status::ok) return;
+    ahead_->outputsGoTo(directory, open);
 }
 
 platform::Stream& FileSink::start(const PlannedMember& member) {
     printOutput(shownName(member) + " ");
     return outputFile_;
 }
+
+// A helper's file of the member's bytes replaces the empty one that create made, where it can
+// take the same name, mode and owner; all that finish does then happens to it.
+bool FileSink::takeFile(platform::Handle file) { return file == adopted_ || takeOverOutput(file); }
 
 // The complete file takes its place, with the member's time stamp and attributes (over the
 // mode of the file it replaces), all set through its own descriptor. A damaged one never

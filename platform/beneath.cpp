@@ -288,6 +288,25 @@ Status createOutput(std::string_view dosBase, std::string_view dosPath, Handle& 
     return Status::ok;
 }
 
+Status openOutputDirectory(std::string_view dosBase, std::string_view dosPath, Handle& directory) {
+    directory = noHandle;
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    const Walk walk = walkTo(hostTargetOf(dosBase, dosPath));
+    if (walk.reach != Reach::reached) return statusOf(walk.reach);
+    const int fd = ::fcntl(walk.fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return statusOfErrno(errno);
+    directory = fd;
+    return Status::ok;
+}
+
+bool isOutputDirectory(std::string_view dosBase, std::string_view dosPath, Handle directory) {
+    if (enterCall() != Fault::none) return false;
+    const Walk walk = walkTo(hostTargetOf(dosBase, dosPath));
+    struct stat reached {}, given {};
+    return walk.reach == Reach::reached && ::fstat(walk.fd, &reached) == 0 && ::fstat(directory, &given) == 0 &&
+           reached.st_dev == given.st_dev && reached.st_ino == given.st_ino;
+}
+
 Status commitOutput(Handle handle, std::string_view dosBase, std::string_view dosPath, std::string_view temporary,
                     std::optional<uint16_t> attributes) {
     if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);

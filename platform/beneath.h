@@ -36,6 +36,14 @@ Status setAttributesBeneath(std::string_view dosBase, std::string_view dosPath, 
 // there (temporary is its DOS path). exists: no unused name was found.
 Status createOutput(std::string_view dosBase, std::string_view dosPath, Handle& handle, std::string& temporary);
 
+// The directory that createOutput would make dosPath's file in, reached the same way, opened
+// anew (a handle of the caller's that names nothing and allows no reading): helpers make
+// files in it as createOutput would.
+Status openOutputDirectory(std::string_view dosBase, std::string_view dosPath, Handle& directory);
+// Whether dosPath's file would be made in the very directory open as directory (from
+// openOutputDirectory): a file made there stands for one that createOutput would make.
+bool isOutputDirectory(std::string_view dosBase, std::string_view dosPath, Handle directory);
+
 // Puts the complete output open on handle (made by createOutput, with its temporary name) at
 // dosPath in one step, replacing what is there: a link there goes, its target untouched. A
 // directory or a read-only file at dosPath is refused as access denied. Given attributes, the

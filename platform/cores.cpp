@@ -1,7 +1,9 @@
 #include "platform/cores.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 
+#include <cstdint>
 #include <thread>
 
 namespace platform {
@@ -16,6 +18,12 @@ unsigned usableCores() {
     // A mask larger than cpu_set_t holds (more than 1024 processors) or none at all.
     const unsigned reported = std::thread::hardware_concurrency();
     return reported > 0 ? reported : 1;
+}
+
+std::size_t openFilesAllowed() {
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+    return limit.rlim_cur > 0 ? static_cast<std::size_t>(limit.rlim_cur) : 1;
 }
 
 }  // namespace platform

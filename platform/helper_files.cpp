@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifndef STATX_MNT_ID
+#define STATX_MNT_ID 0x00001000U  // the mount's id (Linux 5.8), older headers lack its name
+#endif
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +26,15 @@ std::string scratchPath(const std::string& directory) {
     char name[64];
     std::snprintf(name, sizeof name, "/.zrv-scratch-%ld-%u", static_cast<long>(::getpid()), scratchNumber++);
     return directory + name;
+}
+
+Status createUnnamedOutputAt(int directory, const char* path, Handle& handle) {
+    handle = noHandle;
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    const int fd = openUnnamed(directory, path, O_RDWR, 0666);
+    if (fd < 0) return statusOfErrno(errno);
+    handle = fd;
+    return Status::ok;
 }
 
 }  // namespace
@@ -68,6 +81,26 @@ Status createScratchFile(const std::string& hostDirectory, Handle& handle) {
     if (fd < 0) return statusOfErrno(errno);
     handle = fd;
     return Status::ok;
+}
+
+Status createUnnamedOutput(const std::string& hostDirectory, Handle& handle) {
+    return createUnnamedOutputAt(AT_FDCWD, hostDirectory.empty() ? "." : hostDirectory.c_str(), handle);
+}
+
+Status createUnnamedOutputIn(Handle directory, Handle& handle) {
+    return createUnnamedOutputAt(directory, ".", handle);
+}
+
+bool alikeForLinking(Handle a, Handle b) {
+    if (enterCall() != Fault::none) return false;
+    constexpr unsigned wanted = STATX_MODE | STATX_UID | STATX_GID | STATX_MNT_ID;
+    struct statx first {}, second {};
+    if (::statx(a, "", AT_EMPTY_PATH, wanted, &first) != 0 || ::statx(b, "", AT_EMPTY_PATH, wanted, &second) != 0)
+        return false;
+    // A kernel that does not tell the mount leaves it unknown: no link across directories.
+    if ((first.stx_mask & wanted) != wanted || (second.stx_mask & wanted) != wanted) return false;
+    return first.stx_mnt_id == second.stx_mnt_id && first.stx_uid == second.stx_uid &&
+           first.stx_gid == second.stx_gid && first.stx_mode == second.stx_mode;
 }
 
 }  // namespace platform

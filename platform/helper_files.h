@@ -41,4 +41,16 @@ Status reopenForReading(Handle handle, Handle& reopened);
 // name that is removed at once. Nothing is left behind on any path out of the program.
 Status createScratchFile(const std::string& hostDirectory, Handle& handle);
 
+// A member's output made by a helper: a new unnamed file (mode of a new file, as the main
+// thread makes its outputs) in the directory (host path, "" for the current one), opened for
+// reading and writing, which the main thread may give a name in any directory of the same
+// mount. Fails where the host or the file system has no unnamed files: a file made under a
+// name and removed again could never be given one.
+Status createUnnamedOutput(const std::string& hostDirectory, Handle& handle);
+// The same in the directory open as directory.
+Status createUnnamedOutputIn(Handle directory, Handle& handle);
+// True when the files open as a and b lie on one mount and have the same owner, group and
+// mode: the one may take the other's place and get its name there, as the other would have.
+bool alikeForLinking(Handle a, Handle b);
+
 }  // namespace platform

@@ -410,4 +410,15 @@ bool Stream::close() {
     return ok;
 }
 
+Handle Stream::detach() {
+    if (memory_ || !flush()) {
+        close();
+        return noHandle;
+    }
+    const Handle handle = handle_;
+    ownsHandle_ = false;
+    close();
+    return handle;
+}
+
 }  // namespace platform

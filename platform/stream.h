@@ -113,6 +113,9 @@ public:
 
     // Flushes and closes; closing a closed stream does nothing.
     bool close();
+    // Flushes and lets go of the file's handle without closing it, which is the caller's from
+    // then on: noHandle (the file closed) when the flush fails or the stream is over memory.
+    Handle detach();
 
 private:
     int refillAndGet();

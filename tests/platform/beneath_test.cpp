@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/file.h"
+#include "platform/helper_files.h"
 #include "tests/support/host_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -235,9 +236,42 @@ TEST_F(BeneathTest, NoOutputIsMadeThroughALinkBelowTheNamedDirectory) {
             EXPECT_NE(platform::createOutput("OUT\\", dosPath, handle, temporary), Status::ok) << describe(ways) << dosPath;
             EXPECT_EQ(handle, platform::noHandle) << describe(ways) << dosPath;
             EXPECT_NE(platform::setAttributesBeneath("OUT\\", dosPath, 0x20), Status::ok) << describe(ways) << dosPath;
+            Handle directory = platform::noHandle;
+            EXPECT_NE(platform::openOutputDirectory("OUT\\", dosPath, directory), Status::ok) << describe(ways) << dosPath;
+            EXPECT_EQ(directory, platform::noHandle) << describe(ways) << dosPath;
         }
         checkOutsideUntouched(describe(ways));
     }
+}
+
+// A helper's file, made unnamed in the directory that openOutputDirectory opened, stands for
+// the output that createOutput would make there: alike in mode, owner and mount, it stands
+// only for outputs of that very directory, and commits as one.
+TEST_F(BeneathTest, AHelpersFileInTheOutputDirectoryStandsForTheOutputMadeThere) {
+    Umask mask(027);
+    Handle directory = platform::noHandle;
+    ASSERT_EQ(platform::openOutputDirectory("OUT\\", "OUT\\SUB\\NEW.TXT", directory), Status::ok);
+    Handle helperFile = platform::noHandle;
+    ASSERT_EQ(platform::createUnnamedOutputIn(directory, helperFile), Status::ok);
+    std::size_t written = 0;
+    ASSERT_EQ(platform::writeFile(helperFile, "melted", 6, written), Status::ok);
+    EXPECT_TRUE(platform::isOutputDirectory("OUT\\", "OUT\\SUB\\OTHER.TXT", directory));
+    EXPECT_FALSE(platform::isOutputDirectory("OUT\\", "OUT\\OTHER.TXT", directory));
+    EXPECT_FALSE(platform::isOutputDirectory("OUT\\", "OUT\\LD\\OTHER.TXT", directory));
+
+    Handle own = platform::noHandle;
+    std::string temporary;
+    ASSERT_EQ(platform::createOutput("OUT\\", "OUT\\NEW.TXT", own, temporary), Status::ok);
+    EXPECT_TRUE(platform::alikeForLinking(own, helperFile));
+    platform::closeFile(own);
+
+    ASSERT_EQ(platform::commitOutput(helperFile, "OUT\\", "OUT\\SUB\\NEW.TXT", "", 0x20), Status::ok);
+    platform::closeFile(helperFile);
+    platform::closeFile(directory);
+    EXPECT_EQ(readHostFile("out/sub/NEW.TXT"), "melted");
+    EXPECT_EQ(hostMode("out/sub/NEW.TXT"), 0640u);
+    EXPECT_EQ(namesBelow("out/sub"), (std::set<std::string>{"root", "NEW.TXT"}));
+    checkOutsideUntouched("a helper's file");
 }
 
 TEST_F(BeneathTest, AnOutputAbandonedBeforeItsCommitLeavesNoName) {

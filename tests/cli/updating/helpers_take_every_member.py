@@ -9,7 +9,9 @@ ZRV_AHEAD_COUNTS says (ahead/ahead_counts.h). They are settled by what the sourc
 when: a member the main thread came to before its job was made is late, one for which no job
 was ever made is missed. Which members end up taken, the main thread's own (a job it found not
 started) or late depends on the timing; missed, unused and refused jobs do not. The tree holds
-only members the helpers can take: no empty files, nothing that ends up stored.
+only members the helpers can take: no empty files, nothing that ends up stored. e -m, into a
+folder of nothing but its own output, takes every helper's job as the file the helper wrote:
+a helper that melts into memory again, or a file the main thread copies, fails it.
 
 Usage: helpers_take_every_member.py ZRV"""
 import os
@@ -62,11 +64,12 @@ def counts_of(zrv, args, cwd, report):
     return found
 
 
-def problems_of(title, found, coding, steps):
+def problems_of(title, found, coding, steps, linked):
     if found is None:
         return [f"{title}: no counts written (is this a build with ZRV_FAULT_INJECTION?)"]
     problems = []
     expected = {"coding": coding, "steps": steps, "missed": 0, "unused": 0, "refused": 0}
+    expected["files"] = found["taken"] if linked else 0
     for name, value in expected.items():
         if found[name] != value:
             problems.append(f"{title}: {name} {found[name]}, not {value}")
@@ -92,21 +95,21 @@ def main():
             for name in chosen:
                 zrvtest.put(work, name, b"new " + files[name], NEW_STAMP)
 
-        # (what, arguments, folder, done before, coding, members)
+        # (what, arguments, folder, done before, coding, members, the helpers' files taken)
         runs = [
-            ("a -r", ["a", "-r", "ARC", "*.*"], work, None, "freeze", len(names)),
-            ("t", ["t", "ARC"], work, None, "melt", len(names)),
-            ("p", ["p", "ARC"], work, None, "melt", len(names)),
-            ("e -m", ["e", "-m", os.path.join("..", "WORK", "ARC")], out, None, "melt", len(names)),
+            ("a -r", ["a", "-r", "ARC", "*.*"], work, None, "freeze", len(names), False),
+            ("t", ["t", "ARC"], work, None, "melt", len(names), False),
+            ("p", ["p", "ARC"], work, None, "melt", len(names), False),
+            ("e -m", ["e", "-m", os.path.join("..", "WORK", "ARC")], out, None, "melt", len(names), True),
             ("u -r of every other file", ["u", "-r", "ARC", "*.*"], work, lambda: newer(names[::2]), "freeze",
-             len(names[::2])),
-            ("f of the others", ["f", "ARC"], work, lambda: newer(names[1::2]), "freeze", len(names[1::2])),
-            ("t after the updates", ["t", "ARC"], work, None, "melt", len(names)),
+             len(names[::2]), False),
+            ("f of the others", ["f", "ARC"], work, lambda: newer(names[1::2]), "freeze", len(names[1::2]), False),
+            ("t after the updates", ["t", "ARC"], work, None, "melt", len(names), False),
         ]
-        for title, args, cwd, before, coding, steps in runs:
+        for title, args, cwd, before, coding, steps, linked in runs:
             if before:
                 before()
-            failures += problems_of(title, counts_of(zrv, args, cwd, report), coding, steps)
+            failures += problems_of(title, counts_of(zrv, args, cwd, report), coding, steps, linked)
     zrvtest.finish(failures)
 
 
