@@ -198,6 +198,9 @@ int64_t seekFile(Handle handle, int64_t offset, int whence) {
 }
 
 Status closeFile(Handle handle) {
+    // A close lets a resource go, as destructors do, which nothing may leave by a throw: a
+    // break pending here is handled at the next call.
+    const HeldBreak held;
     const Fault fault = enterCall();
     const int result = ::close(handle);
     if (fault != Fault::none) return faultStatus(fault);

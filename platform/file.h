@@ -60,6 +60,7 @@ Status writeFile(Handle handle, const void* buffer, std::size_t count, std::size
 Status copyFileRange(Handle source, int64_t sourceOffset, Handle destination, int64_t count, int64_t& copied);
 // whence as lseek's; the new position, or -1.
 int64_t seekFile(Handle handle, int64_t offset, int whence);
+// Never handles a pending break: that waits for the next call.
 Status closeFile(Handle handle);
 Status truncateAtPosition(Handle handle);
 Status getFileStamp(Handle handle, DosStamp& stamp);
