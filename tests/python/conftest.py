@@ -1,12 +1,15 @@
 """What the tests of the Python module share: the built zrv program, which makes their
 archives ($ZRV_PROGRAM, else the test build's), and the archives made by hand."""
 import os
-import struct
 import subprocess
+import sys
 
 import pytest
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(TOP, "tests"))
+import archive_bytes  # noqa: E402
+from archive_bytes import crc16  # noqa: E402,F401  (the tests take it from here)
 
 
 @pytest.fixture(scope="session")
@@ -26,19 +29,7 @@ def run_zrv(program, directory, *arguments, stdout=subprocess.DEVNULL):
     return done.stdout
 
 
-def crc16(data):
-    """CRC-16/ARC, as the headers hold it."""
-    crc = 0
-    for byte in data:
-        crc ^= byte
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-    return crc
-
-
 def stored_member(raw_name, data, *, date=0x12EF, time=0x6474, attributes=0x20, with_crc=True, crc=None):
     """A "-zv0-" member as an archive holds it: the header's bytes by hand, then the data."""
-    body = b"-zv0-" + struct.pack("<IIHHHB", len(data), len(data), time, date, attributes, len(raw_name)) + raw_name
-    if with_crc:
-        body += struct.pack("<H", crc16(data) if crc is None else crc)
-    return bytes([len(body), sum(body) & 0xFF]) + body + data
+    return archive_bytes.header(raw_name, b"-zv0-", len(data), len(data), crc16(data) if crc is None else crc,
+                                stamp=(time, date), attributes=attributes, with_crc=with_crc) + data
