@@ -168,8 +168,12 @@ void copyWithCrc(CoderContext& coder, platform::Stream& source, platform::Stream
     if (!destination.flush()) failCoder(coder, errCannotWrite);
     destination.syncFile();
     source.syncFile();
-    const uint32_t chunk = io.crcCopy ? blockSize : plainCopyChunk;
     const bool toStandardOutput = destination.handle() == platform::Stream::standardOutput().handle();
+    // A checked copy ticks the progress marks block by block, after each block is written. Into
+    // standard output, which may share its pipe or terminal with the marks, it writes a block at
+    // a time, so that data and marks come in that order; into a file a chunk of blocks at a time,
+    // its marks after it, which gives the same bytes on both streams in fewer calls.
+    const uint32_t chunk = io.crcCopy && toStandardOutput ? blockSize : plainCopyChunk;
     uint8_t* const buffer = coder.copyBuffer;
     while (count > 0) {
         const uint32_t k = std::min(chunk, count);
@@ -180,16 +184,28 @@ void copyWithCrc(CoderContext& coder, platform::Stream& source, platform::Stream
             if (n == 0) break;
             got += static_cast<uint32_t>(n);
         }
-        if (got < k) failCoder(coder, errCannotRead);
-        if (!coder.discard) {
+        // The blocks read whole before a short read go out as a copy block by block would
+        // write them; a plain copy writes nothing of a chunk it could not read.
+        const uint32_t whole = got == k ? k : io.crcCopy ? got - got % blockSize : 0;
+        // The marks of the blocks before `end`, which went out whole.
+        const auto tickBlocks = [&](uint32_t end) {
+            if (!io.crcCopy) return;
+            for (uint32_t at = 0; at < end; at += static_cast<uint32_t>(blockSize))
+                crcBlock(coder, buffer + at, std::min<uint32_t>(static_cast<uint32_t>(blockSize), end - at));
+        };
+        if (!coder.discard && whole > 0) {
             std::size_t written = 0;
-            const platform::Status status = destination.writeBelow(buffer, k, written);
+            const platform::Status status = destination.writeBelow(buffer, whole, written);
             // Standard output may take fewer bytes than offered (a device that ran out of room).
             const bool shortWriteAccepted = toStandardOutput && status == platform::Status::diskFull;
-            if (status != platform::Status::ok && !shortWriteAccepted) failCoder(coder, errCannotWrite);
+            if (status != platform::Status::ok && !shortWriteAccepted) {
+                tickBlocks(static_cast<uint32_t>(written - written % blockSize));
+                failCoder(coder, errCannotWrite);
+            }
         }
+        tickBlocks(whole);
+        if (got < k) failCoder(coder, errCannotRead);
         count -= k;
-        if (io.crcCopy) crcBlock(coder, buffer, k);
     }
     // Whatever lay beyond the copied data is cut off (stored data over longer packed data).
     if (destination.truncateBelow() != platform::Status::ok) failCoder(coder, errCannotWrite);

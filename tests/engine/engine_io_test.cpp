@@ -269,17 +269,13 @@ TEST_F(CopyWithCrc, CopiesBetweenLogicalPositionsAndCutsTheRest) {
     }
 }
 
-TEST_F(CopyWithCrc, ChunksOf40960WithoutCrcAnd4096WithIt) {
+TEST_F(CopyWithCrc, ChunksOf40960IntoAnythingButStandardOutput) {
     struct Case {
         bool crcCopy;
         std::vector<std::size_t> chunks;
     } const cases[] = {
         {false, {40960, 40960, 18080}},
-        {true, [] {
-             std::vector<std::size_t> v(24, 4096);
-             v.push_back(1696);
-             return v;
-         }()},
+        {true, {40960, 40960, 18080}},
     };
     const Bytes data = enginetest::randomBytes(100000, 8);
     for (const Case& c : cases) {
