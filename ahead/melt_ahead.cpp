@@ -225,10 +225,7 @@ void MeltedMember::run(unsigned worker) {
     io.remaining = header.originalSize();
     io.packedLimit = header.packedSize();
     coder.tickTrail = &trail;
-    if (method == methodFrozen)
-        meltMember(coder);
-    else
-        unpackLz5Member(coder);
+    decodeByMethod(coder, method);
     coder.tickTrail = nullptr;
     output.close();
     memory = output.held();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "ahead/ahead_output.h"
 #include "api/api_error.h"
 #include "core/texts.h"
 #include "engine/coder_context.h"
@@ -66,10 +67,7 @@ void MemberReader::decode(bool testing) {
     }
 
     auto coder = std::make_unique<CoderContext>();
-    resetCoder(*coder);
-    coder->markWriter = nullptr;
-    coder->onFailure = throwCoderFailure;
-    coder->ProgressMeter.nextMark = neverMark;
+    prepareAheadCoder(*coder);
     coder->discard = testing;
     EngineIoRecord& io = coder->EngineIo;
     io.input = &input;
@@ -77,10 +75,7 @@ void MemberReader::decode(bool testing) {
     io.remaining = header.originalSize();
     io.packedLimit = header.packedSize();
     try {
-        if (methodIndex(header) == methodFrozen)
-            meltMember(*coder);
-        else
-            unpackLz5Member(*coder);
+        decodeByMethod(*coder, methodIndex(header));
         if (!output->flush()) throwCoderFailure(errCannotWrite);
     } catch (const CoderFailure& failure) {
         failWith(codeOfCoderFailure(failure.fatalErrorNumber), member_.name, member_.dataOffset);

@@ -9,6 +9,7 @@
 #include "core/names.h"
 #include "core/records.h"
 #include "engine/coder_context.h"
+#include "engine/decoders.h"
 #include "platform/file.h"
 #include "platform/helper_files.h"
 
@@ -139,6 +140,14 @@ int methodIndex(const MemberHeader& header) {
     for (int i = 0; i < 4; ++i)
         if (header.method() == MethodId[i]) return i;
     return -1;
+}
+
+void decodeByMethod(CoderContext& coder, int method) {
+    switch (method) {
+        case methodFrozen: meltMember(coder); break;
+        case methodLz5: unpackLz5Member(coder); break;
+        default: copyStoredMember(coder); break;
+    }
 }
 
 void initHeader(std::string_view name, uint16_t attributeWord, const platform::FileFacts& facts, MemberHeader& header) {

@@ -10,6 +10,8 @@
 #include "platform/helper_files.h"
 #include "platform/stream.h"
 
+struct CoderContext;
+
 // Header field offsets. All numbers are little-endian.
 namespace headerField {
 inline constexpr std::size_t size = 0;          // S: header bytes after offset 1
@@ -101,8 +103,9 @@ std::size_t firstHeaderOffset(const uint8_t* bytes, std::size_t count);
 platform::Stream& findFirstHeader();
 // 0..3, or -1 for an unknown method.
 int methodIndex(const MemberHeader& header);
-
-struct CoderContext;
+// Decodes a member of the method of that index with the coder's EngineIo as set: melted,
+// unpacked, or (stored and lz4) copied.
+void decodeByMethod(CoderContext& coder, int method);
 
 // Builds a header for a file as it was when it was opened (its length and time stamp). Names
 // longer than maxStoredNameLength must be refused by the caller; a longer one is cut so the

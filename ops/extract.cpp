@@ -7,7 +7,6 @@
 #include "core/file_state.h"
 #include "core/messages.h"
 #include "core/records.h"
-#include "engine/decoders.h"
 #include "engine/engine_io.h"
 #include "format/archive_walk.h"
 #include "format/member_header.h"
@@ -55,11 +54,7 @@ void decodeMember(int method, platform::Stream& archive, platform::Stream& outpu
     io.crc = 0;
     // Discarding holds for this decode only: the copies that may follow write.
     coder.discard = discard;
-    switch (method) {
-        case methodFrozen: meltMember(coder); break;
-        case methodLz5: unpackLz5Member(coder); break;
-        default: copyStoredMember(coder); break;
-    }
+    decodeByMethod(coder, method);
     coder.discard = false;
 }
 
