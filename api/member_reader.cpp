@@ -1,7 +1,6 @@
 #include "api/member_reader.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 
 #include "ahead/ahead_output.h"
@@ -13,11 +12,6 @@
 #include "platform/helper_files.h"
 
 namespace {
-
-std::string scratchDirectory() {
-    const char* directory = std::getenv("TMPDIR");
-    return directory && *directory ? directory : "/tmp";
-}
 
 // The coder's failure as the library reports it.
 int codeOfCoderFailure(int fatalErrorNumber) {
@@ -60,7 +54,7 @@ void MemberReader::decode(bool testing) {
         memory.attachMemory(decoded_);
     } else {
         platform::Handle scratch = platform::noHandle;
-        if (platform::createScratchFile(scratchDirectory(), scratch) != platform::Status::ok)
+        if (platform::createScratchFile(platform::temporaryDirectory(), scratch) != platform::Status::ok)
             failWith(ZRV_ERR_MEMORY, member_.name);
         scratch_.attach(scratch);
         output = &scratch_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <random>
 #include <system_error>
 
 #include "api/api_error.h"
@@ -14,8 +13,8 @@
 #include "ops/update.h"
 #include "plan/collect.h"
 #include "plan/update_plan.h"
+#include "platform/helper_files.h"
 #include "platform/codepage.h"
-#include "platform/console.h"
 #include "platform/path.h"
 
 namespace fs = std::filesystem;
@@ -24,18 +23,10 @@ namespace {
 
 // A new directory of this process's own in $TMPDIR (or /tmp).
 fs::path makeStagingDirectory() {
-    const std::optional<std::string> tmp = platform::environmentValue("TMPDIR");
-    const fs::path base = tmp && !tmp->empty() ? fs::path(*tmp) : fs::path("/tmp");
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate = base / ("zrv-update-" + std::to_string(random()));
-        std::error_code failed;
-        if (fs::create_directory(candidate, failed)) {
-            fs::permissions(candidate, fs::perms::owner_all, failed);
-            return candidate;
-        }
-    }
-    failWith(ZRV_ERR_FAILED, base.string());
+    const std::string base = platform::temporaryDirectory();
+    std::string made;
+    if (platform::makePrivateDirectory(base, "zrv-update-", made) != platform::Status::ok) failWith(ZRV_ERR_FAILED, base);
+    return made;
 }
 
 // The file's time stamp as the program reads one, through a handle of the file.

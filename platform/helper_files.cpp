@@ -12,6 +12,9 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <cstdlib>
+#include <vector>
+
 #include "platform/calls.h"
 #include "platform/file_internal.h"
 
@@ -101,6 +104,21 @@ bool alikeForLinking(Handle a, Handle b) {
     if ((first.stx_mask & wanted) != wanted || (second.stx_mask & wanted) != wanted) return false;
     return first.stx_mnt_id == second.stx_mnt_id && first.stx_uid == second.stx_uid &&
            first.stx_gid == second.stx_gid && first.stx_mode == second.stx_mode;
+}
+
+std::string temporaryDirectory() {
+    const char* directory = std::getenv("TMPDIR");
+    return directory && *directory ? directory : "/tmp";
+}
+
+Status makePrivateDirectory(const std::string& hostDirectory, const std::string& prefix, std::string& path) {
+    if (Fault fault = enterCall(); fault != Fault::none) return faultStatus(fault);
+    std::string pattern = hostDirectory + "/" + prefix + "XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!::mkdtemp(name.data())) return statusOfErrno(errno);
+    path = name.data();
+    return Status::ok;
 }
 
 }  // namespace platform

@@ -40,6 +40,11 @@ Status reopenForReading(Handle handle, Handle& reopened);
 // directory (host path, "" for the current one) where the host can, else under a new unique
 // name that is removed at once. Nothing is left behind on any path out of the program.
 Status createScratchFile(const std::string& hostDirectory, Handle& handle);
+// The host's directory for temporary files: $TMPDIR when it is set, else /tmp.
+std::string temporaryDirectory();
+// A new directory, private from its making on (mode 0700), in the host directory under a name
+// that begins with prefix: its host path in path.
+Status makePrivateDirectory(const std::string& hostDirectory, const std::string& prefix, std::string& path);
 
 // A member's output made by a helper: a new unnamed file (mode of a new file, as the main
 // thread makes its outputs) in the directory (host path, "" for the current one), opened for
