@@ -13,8 +13,8 @@
 #include "ops/update.h"
 #include "plan/collect.h"
 #include "plan/update_plan.h"
-#include "platform/helper_files.h"
 #include "platform/codepage.h"
+#include "platform/helper_files.h"
 #include "platform/path.h"
 
 namespace fs = std::filesystem;
