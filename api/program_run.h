@@ -13,7 +13,6 @@
 // A path as the caller gives it (the host's bytes), in the DOS form the commands take: upper
 // case with backslashes, and as typed with backslashes (the spelling of what is made of it).
 // ZRV_ERR_ARGUMENT when it is empty or has no CP866 form.
-// ZRV_ERR_ARGUMENT when it has no CP866 form or is too long.
 struct DosPath {
     std::string upper;
     std::string typed;
