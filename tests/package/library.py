@@ -98,7 +98,8 @@ def main():
                 failures.append(f"{os.path.basename(program)}: exit {got.returncode}, {got.stderr.strip()!r}")
 
         library = os.path.join(prefix, "lib", "libzrv.so")
-        if "SONAME" not in run("objdump", "-p", library) or "libzrv.so.1" not in run("objdump", "-p", library):
+        headers = run("objdump", "-p", library)
+        if "SONAME" not in headers or "libzrv.so.1" not in headers:
             failures.append("libzrv.so has no SONAME libzrv.so.1")
         exported = {line.split()[-1] for line in run("nm", "-D", "--defined-only", library).splitlines()}
         strays = sorted(name for name in exported if not name.startswith("zrv_"))
